@@ -1,0 +1,129 @@
+#pragma once
+// A relay test: 1 to 255 states played one after the other, and the relay configuration the test
+// was written for. States are numbered from 1 in list order; the number of a state is its position.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Messages.h"
+#include "model/RTA_State.h"
+#include "model/RelayConfiguration.h"
+
+namespace kov {
+
+// The operation codes of EditStateList, as the state editor passes them.
+enum StateListOperation : int {
+    StateListAppend = 0,  // (0, 1, count + 1)
+    StateListDelete = 1,  // (1, current, 0)
+    StateListMove = 2,    // (2, current, target; count for "To End")
+    StateListInsert = 3,  // (3, 1, current)
+    StateListCopy = 4,    // (4, current, target; count + 1 for "To End")
+};
+
+class RTA_Test {
+public:
+    // An empty test: no states, empty configuration, FirstSet 1, flags clear.
+    RTA_Test();
+    // A test for a relay: its channels from CurrentUut when the relay is there, input labels
+    // "IN1".."IN6", output labels "OUT1".."OUT10", one default state, not modified.
+    explicit RTA_Test(std::string_view relayName);
+
+    RTA_Test(const RTA_Test& other);  // deep copy
+    RTA_Test& operator=(const RTA_Test& other);
+    RTA_Test(RTA_Test&&) noexcept = default;
+    RTA_Test& operator=(RTA_Test&&) noexcept = default;
+    ~RTA_Test();
+
+    // ---- Fields ----
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(std::string path) { fileName_ = std::move(path); }
+    const std::string& ResultFileName() const { return resultFileName_; }
+    void SetResultFileName(std::string path) { resultFileName_ = std::move(path); }
+    const RelayConfiguration& Configuration() const { return configuration_; }
+    const std::string& Description() const { return description_; }
+    void SetDescription(std::string_view text);  // sets Modified
+    int FirstSet() const { return firstSet_; }
+    bool HasComtrade() const { return hasComtrade_; }
+    void SetHasComtrade(bool value) { hasComtrade_ = value; }
+
+    // ---- States ----
+    int StateCount() const { return static_cast<int>(states_.size()); }
+    RTA_State* State(int n);  // nullptr when n is outside 1..count
+    const RTA_State* State(int n) const;
+    // 20003 when the test already holds 255 states; else appends/inserts a deep copy, sets Modified.
+    Status AppendCopy(const RTA_State& state);
+    Status InsertCopy(int index, const RTA_State& state);  // zero-based index 0..count, taken modulo 256
+    // 20065 for n outside 1..count; else removes state n and sets Modified.
+    Status DeleteState(int n);
+    // Removes all states and appends one default state (without channel settings when HasComtrade).
+    void Reset();
+    // One editing command of the state list with the renumbering of the next-state entries.
+    // 20003 when append, insert or copy meets a full test; 20065 for a state number out of range.
+    Status EditStateList(int operation, int from, int to);
+    // True when every next-state entry names an existing state; otherwise false with the last
+    // offending state number and entry (1..8).
+    bool CheckNextStates(int& stateNumber, int& entry) const;
+
+    // ---- Configuration ----
+    // Replaces memo, relay name, channels and labels and applies them to every state; sets Modified.
+    void ApplyConfiguration(const RelayConfiguration& configuration);
+    const std::string& RelayName() const { return configuration_.RelayName; }
+    std::string ChannelLabel(int i) const;      // empty outside 1..12
+    std::string ChannelUnit(int i) const;       // empty outside 1..12
+    std::string ChannelScaleText(int i) const;  // two decimals; empty outside 1..12
+    double ChannelScale(int i) const;           // 0 outside 1..12
+    std::string InputLabel(int i) const;        // empty outside 1..6
+    std::string OutputLabel(int i) const;       // empty outside 1..10
+    int FirstUsedChannel() const;               // lowest labelled channel; 1 when there is none
+
+    // ---- Modified tracking ----
+    bool IsModified() const;  // the test's flag, or any state's
+    void ClearModified();     // the test's and every state's flag
+    void SetModified() { modified_ = true; }
+
+    // ---- Test file (.rta) ----
+    // Writes the current layout; false when the file cannot be written. A temporary file beside the
+    // target is renamed over it, so a failed save leaves the last good file in place. On success
+    // FileName becomes path and all modified flags are cleared.
+    bool SaveToFile(const std::string& path);
+    // Writes the older layout; like SaveToFile but leaves FileName unchanged.
+    bool SaveOldFormat(const std::string& path);
+    // Reads either layout; 0 or a catalogue identifier. The states and configuration read before a
+    // failure stay in the test. On success FileName = path, HasComtrade is set from the first state
+    // and the test's own flag is cleared.
+    Status LoadFromFile(const std::string& path);
+
+    // The file texts behind the operations above (CR LF line ends).
+    std::string CurrentLayoutText() const;
+    std::string OldLayoutText() const;
+    // Reads a test from the text of a file; does not touch FileName.
+    Status LoadFromText(std::string_view text);
+
+    // ---- Compiler and results (engineer "compiler": Compiler.cpp, ResultParser.cpp, ResultFile.cpp) ----
+    // Compile, ParseResults, SaveResults and LoadResults are declared here.
+    // ---- end of compiler and results ----
+
+private:
+    friend class TestFileReader;
+
+    void ClearConfiguration();
+    void DestroyStates() { states_.clear(); }
+
+    std::string fileName_;
+    std::string resultFileName_;
+    RelayConfiguration configuration_;
+    std::string description_;
+    std::vector<std::unique_ptr<RTA_State>> states_;
+    std::uint8_t firstSet_ = 1;
+    bool modified_ = false;
+    bool hasComtrade_ = false;
+};
+
+// The largest test file the reader accepts; a test of 255 states with long COMTRADE file names and
+// a long memo stays far below it.
+inline constexpr std::size_t kMaxTestFileSize = 16u * 1024u * 1024u;
+
+}  // namespace kov

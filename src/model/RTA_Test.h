@@ -3,6 +3,7 @@
 // was written for. States are numbered from 1 in list order; the number of a state is its position.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -103,7 +104,32 @@ public:
     Status LoadFromText(std::string_view text);
 
     // ---- Compiler and results (engineer "compiler": Compiler.cpp, ResultParser.cpp, ResultFile.cpp) ----
-    // Compile, ParseResults, SaveResults and LoadResults are declared here.
+    // Writes the KTU's primitive script of the whole test to path (DefaultScriptPath() when empty),
+    // replacing the file. The script is written to a temporary file beside it and renamed when
+    // complete, so a failed compile never leaves a script that looks whole. Raises RTA_Exception:
+    // 20080 (frequency ramp too slow), 20081 (COMTRADE rates differ in a state), 20059/20064 with the
+    // .dat file and line (bad COMTRADE sample line), or 20036 with the path (file not writable).
+    void Compile(const std::string& path = {}) const;
+    // The same script into an open stream (binary: LF line ends and raw sample bytes).
+    void CompileTo(std::ostream& output) const;
+    // Program folder + "data/temp.rtp".
+    static std::string DefaultScriptPath();
+
+    // Parses the result lines of one run into the results of the states visited; 0 or 20074 to
+    // 20081. On failure no result of any state changes.
+    Status ParseResults(const std::vector<std::string>& lines);
+
+    // Writes the results in the current result file layout (temporary file renamed over path);
+    // false when the file cannot be written, and then nothing changes. On success ResultFileName
+    // becomes path.
+    bool SaveResults(const std::string& path);
+    // The text SaveResults writes (CR LF line ends).
+    std::string ResultsText() const;
+    // Reads a result file of either layout; 0 or a catalogue identifier. On failure no state keeps
+    // a result; on success ResultFileName becomes path.
+    Status LoadResults(const std::string& path);
+    // As LoadResults, from the text of a file; does not touch ResultFileName.
+    Status LoadResultsFromText(std::string_view text);
     // ---- end of compiler and results ----
 
 private:

@@ -85,7 +85,7 @@ private:
 
 // Largest files the reader loads; anything bigger is refused as unreadable (ERR 28).
 inline constexpr std::uintmax_t kMaxComtradeConfigSize = 16u * 1024u * 1024u;
-inline constexpr std::uintmax_t kMaxComtradeDataSize = 1024u * 1024u * 1024u;
+inline constexpr std::uintmax_t kMaxComtradeDataSize = 256u * 1024u * 1024u;
 
 // Samples per sample block (the count field has three hex digits).
 inline constexpr int kSamplesPerBlock = 4095;

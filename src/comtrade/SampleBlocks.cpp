@@ -1,0 +1,158 @@
+// Turning a record channel's samples into the KTU's sample blocks.
+//
+// A compile may play 12 channels of a record of a quarter million lines, so each line is scanned in
+// place for its field (no split into strings) and the blocks go out in large writes.
+
+#include <cmath>
+#include <cstring>
+
+#include "comtrade/ComtradeReader.h"
+#include "model/Text.h"
+
+namespace kov {
+namespace {
+
+constexpr int kFullScaleCode = 32767;
+constexpr double kKtuPeakUnits = 5.0;  // the KTU drives plus or minus 5 times the scale factor
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
+
+std::string_view TrimView(std::string_view text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && IsBlankOrControl(text[first])) ++first;
+    while (last > first && IsBlankOrControl(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+// Field number `field` (1-based) of a comma-separated line, untrimmed; false when the line has fewer.
+bool FindField(std::string_view line, std::size_t field, std::string_view& out) {
+    const char* begin = line.data();
+    const char* const end = line.data() + line.size();
+    for (std::size_t skip = field - 1; skip > 0; --skip) {
+        const void* comma = std::memchr(begin, ',', static_cast<std::size_t>(end - begin));
+        if (!comma) return false;
+        begin = static_cast<const char*>(comma) + 1;
+    }
+    const void* comma = std::memchr(begin, ',', static_cast<std::size_t>(end - begin));
+    const char* fieldEnd = comma ? static_cast<const char*>(comma) : end;
+    out = std::string_view(begin, static_cast<std::size_t>(fieldEnd - begin));
+    return true;
+}
+
+// The value of an integer field, read exactly as ReadInteger reads it; plain decimal values (all a
+// record normally holds) are read here without building a string.
+std::optional<std::int32_t> ReadSampleValue(std::string_view raw) {
+    const std::string_view text = TrimView(raw);
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
+    const std::size_t digits = text.size() - i;
+    if (digits >= 1 && digits <= 9) {  // nine digits always fit 32 bits
+        std::int32_t value = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+        if (i == text.size()) return negative ? -value : value;
+    }
+    return ReadInteger(raw);  // hexadecimal forms, long digit runs and anything malformed
+}
+
+// The KTU's code for one recorded value: full scale is 5 times the scale factor (peak), and the
+// code is negated (a positive value gives a negative code).
+std::int16_t SampleCode(std::int32_t value, const ChannelSetting& setting, double scaleFactor, bool& valid) {
+    double y = (value * setting.Multiplier + setting.Offset) / setting.ScaleCorrection / scaleFactor /
+               kKtuPeakUnits * kFullScaleCode;
+    if (std::isnan(y)) {
+        valid = false;
+        return 0;
+    }
+    if (y > kFullScaleCode) y = kFullScaleCode;
+    if (y < -kFullScaleCode) y = -kFullScaleCode;
+    return static_cast<std::int16_t>(-static_cast<int>(std::trunc(y)));
+}
+
+// Gathers block bytes and hands them to the stream in large pieces.
+class BlockWriter {
+public:
+    explicit BlockWriter(std::ostream& output) : output_(output) { buffer_.reserve(kChunkBytes + 64); }
+    ~BlockWriter() { Flush(); }
+
+    void Header(int channelNumber, std::size_t count) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        buffer_.push_back('C');
+        buffer_.push_back('H');
+        buffer_.push_back(kHex[channelNumber & 0xF]);
+        buffer_.push_back(kHex[(count >> 8) & 0xF]);
+        buffer_.push_back(kHex[(count >> 4) & 0xF]);
+        buffer_.push_back(kHex[count & 0xF]);
+    }
+
+    // The link treats 0x11 and 0x13 as flow control, so those data bytes are sent twice.
+    void DataByte(unsigned char byte) {
+        buffer_.push_back(static_cast<char>(byte));
+        if (byte == 0x11 || byte == 0x13) buffer_.push_back(static_cast<char>(byte));
+    }
+
+    void Trailer() {
+        buffer_.push_back(static_cast<char>(0x80));
+        buffer_.push_back(static_cast<char>(0x00));
+        buffer_.push_back('Q');
+        buffer_.push_back('\n');
+        if (buffer_.size() >= kChunkBytes) Flush();
+    }
+
+    void Flush() {
+        if (!buffer_.empty()) output_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+    }
+
+private:
+    std::ostream& output_;
+    std::string buffer_;
+};
+
+}  // namespace
+
+Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeLines& lines, int channelNumber,
+                         double scaleFactor, std::ostream& output, std::size_t* failedLine) {
+    if (failedLine) *failedLine = 0;
+    if (channelNumber < 1 || channelNumber > 12 || setting.ComtradeChannel < 1) return msg::Err59;
+    if (scaleFactor == 0.0 || setting.ScaleCorrection == 0.0) return msg::Err61;
+
+    const long long first = setting.StartSample > 0 ? setting.StartSample - 1LL : 0LL;
+    const long long last = setting.EndSample - 1LL;
+    if (last < first) return 0;
+    if (last >= static_cast<long long>(lines.Count())) {
+        if (failedLine) *failedLine = lines.Count() + 1;
+        return msg::Err55;
+    }
+
+    // Every sample is converted before anything is written, so a bad line leaves no partial output.
+    const std::size_t field = static_cast<std::size_t>(setting.ComtradeChannel) + 2;
+    std::vector<std::int16_t> codes(static_cast<std::size_t>(last - first + 1));
+    for (long long s = first; s <= last; ++s) {
+        std::string_view text;
+        std::optional<std::int32_t> value;
+        if (FindField(lines.Line(static_cast<std::size_t>(s)), field, text)) value = ReadSampleValue(text);
+        bool valid = value.has_value();
+        if (valid) codes[static_cast<std::size_t>(s - first)] = SampleCode(*value, setting, scaleFactor, valid);
+        if (!valid) {
+            if (failedLine) *failedLine = static_cast<std::size_t>(s) + 1;
+            return value ? msg::Err61 : msg::Err50;
+        }
+    }
+
+    BlockWriter writer(output);
+    for (std::size_t blockStart = 0; blockStart < codes.size(); blockStart += kSamplesPerBlock) {
+        const std::size_t count = std::min<std::size_t>(kSamplesPerBlock, codes.size() - blockStart);
+        writer.Header(channelNumber, count);
+        for (std::size_t i = blockStart; i < blockStart + count; ++i) {
+            const auto code = static_cast<std::uint16_t>(codes[i]);
+            writer.DataByte(static_cast<unsigned char>(code >> 8));
+            writer.DataByte(static_cast<unsigned char>(code & 0xFF));
+        }
+        writer.Trailer();
+    }
+    return 0;
+}
+
+}  // namespace kov

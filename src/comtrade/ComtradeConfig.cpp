@@ -111,21 +111,24 @@ Status ReadChannel(const ConfigLines& cfg, double scaleFactor, ChannelSetting& s
 
 }  // namespace
 
+Status CheckComtradeConfig(std::string_view configText, ChannelSetting& setting, double scaleFactor) {
+    const ConfigLines cfg(SplitLines(configText));
+    long long total = 0;
+    Status status = ReadChannelCounts(cfg, setting, total);
+    if (status == 0) status = ReadRates(cfg, total, setting);
+    if (status == 0) status = ReadChannel(cfg, scaleFactor, setting);
+    // Only ASCII data can be played, whatever else is wrong with the record.
+    if (cfg.AsciiLine() == 0) status = msg::Err54;
+    return status;
+}
+
 Status ReadComtradeConfig(ChannelSetting& setting, double scaleFactor) {
     const std::string path = FindRecordFile(setting.FileName, "CFG");
     if (path.empty()) return msg::Err28;
     std::string text;
     if (const Status status = comtrade_detail::ReadRecordFile(path, kMaxComtradeConfigSize, text); status != 0)
         return status;
-    const ConfigLines cfg(SplitLines(text));
-    text.clear();
-
-    long long total = 0;
-    Status status = ReadChannelCounts(cfg, setting, total);
-    if (status == 0) status = ReadRates(cfg, total, setting);
-    if (status == 0) status = ReadChannel(cfg, scaleFactor, setting);
-    if (cfg.AsciiLine() == 0) status = msg::Err54;
-    return status;
+    return CheckComtradeConfig(text, setting, scaleFactor);
 }
 
 }  // namespace kov

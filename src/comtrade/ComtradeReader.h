@@ -53,6 +53,10 @@ std::string FindRecordFile(const std::string& recordPath, std::string_view exten
 // failure some of the fields may have been set.
 Status ReadComtradeConfig(ChannelSetting& setting, double scaleFactor);
 
+// The checks of ReadComtradeConfig on a .cfg file's text already in memory (for the channel dialog,
+// which shows the file anyway, and for tests).
+Status CheckComtradeConfig(std::string_view configText, ChannelSetting& setting, double scaleFactor);
+
 // Clears lines and loads FileName + ".DAT" in one read. 0, or msg::Err28 when the file does not
 // exist, cannot be read or exceeds kMaxComtradeDataSize.
 Status ReadComtradeData(const ChannelSetting& setting, ComtradeLines& lines);

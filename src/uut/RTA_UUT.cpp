@@ -89,6 +89,9 @@ bool RTA_UUT::AddRelayLike(std::string_view name, std::string_view existingName)
     const RelayEntry* existing = FindExact(existingName);
     if (!existing) return false;
     ChannelType* type = existing->Type;  // read before push_back may move the entries
+    // A relay without a configuration is written with type number 0, which only the name OTHER may
+    // carry; any other name would make the file unreadable at the next start.
+    if (!type && !IsOther(Trim(CutTo(name, kRelayNameCapacity)))) return false;
     relays_.push_back(RelayEntry{CutTo(name, kRelayNameCapacity), type});
     modified_ = true;
     return true;

@@ -89,7 +89,8 @@ public:
     bool AddRelay(std::string_view name, const ChannelArray& channels);
 
     // A relay named name that shares the type of the first relay named existingName (exact match);
-    // false and nothing added when there is no such relay.
+    // false and nothing added when there is no such relay, or when that relay has no type and name is
+    // not OTHER (only OTHER may stand without a configuration in the file).
     bool AddRelayLike(std::string_view name, std::string_view existingName);
 
     // Overwrites the channels of the type of the first relay named name (exact match), for every relay

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_map>
 
 #include "model/Text.h"
 #include "uut/RTA_UUT.h"
@@ -141,6 +142,10 @@ Status RTA_UUT::LoadRelays(const std::vector<std::string>& lines) {
     if (relayLine == std::string::npos || typeLine == std::string::npos || relayLine >= typeLine)
         return msg::Err42;
 
+    // Relay lines refer to the first type block of their number.
+    std::unordered_map<std::int32_t, ChannelType*> typesByNumber;
+    for (const auto& type : types_) typesByNumber.try_emplace(type->TypeNumber, type.get());
+
     std::vector<std::string> fields;
     for (std::size_t i = relayLine + 1; i < typeLine; ++i) {
         if (SplitFields(lines[i], ',', fields) != 2) return msg::Err45;
@@ -148,12 +153,7 @@ Status RTA_UUT::LoadRelays(const std::vector<std::string>& lines) {
         if (!number) return msg::Err43;
         highestType_ = std::max(highestType_, *number);
         RelayEntry relay{CutTo(fields[0], kRelayNameCapacity), nullptr};
-        for (const auto& type : types_) {
-            if (type->TypeNumber == *number) {
-                relay.Type = type.get();
-                break;
-            }
-        }
+        if (const auto found = typesByNumber.find(*number); found != typesByNumber.end()) relay.Type = found->second;
         if (!relay.Type && !SameText(fields[0], "OTHER")) return msg::Err43;
         relays_.push_back(std::move(relay));
     }

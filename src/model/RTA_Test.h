@@ -150,6 +150,6 @@ private:
 
 // The largest test file the reader accepts; a test of 255 states with long COMTRADE file names and
 // a long memo stays far below it.
-inline constexpr std::size_t kMaxTestFileSize = 16u * 1024u * 1024u;
+inline constexpr std::size_t kMaxTestFileSize = 4u * 1024u * 1024u;
 
 }  // namespace kov

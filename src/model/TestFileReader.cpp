@@ -59,7 +59,8 @@ Status TestFileReader::Read() {
     if (status != 0) return status;
     const RTA_State* first = test_.State(1);
     test_.hasComtrade_ = first && first->HasComtradeChannel();
-    test_.modified_ = false;
+    // The states were built through their setters; a freshly loaded test has nothing to save.
+    test_.ClearModified();
     return 0;
 }
 

@@ -11,10 +11,11 @@ The values stay inside the KTU's range of plus or minus 5 times the channel's sc
 delivered relay databases with a scale correction of 1: currents peak below 20 A (1 A relays, scale
 4.0; 5 A relays, scale 20.0) and voltages below 150 V (scale 30.0).
 
-Usage: make-comtrade-samples.py [output folder] [--seconds S --rate R --name NAME]
+Usage: make-comtrade-samples.py [output folder] [--seconds S --rate R --name NAME --wide]
 Without options it writes fault1000 and fault4000 (1000 and 4000 samples per second) into the
 folder (default: data/samples next to this script's folder). With --seconds, one record of that
-length is written (the load-fault-open cycle repeats), for timing the compiler on long records.
+length is written (the load-fault-open cycle repeats), for timing the compiler on long records;
+--wide gives it 12 analog channels (adds IA2 IB2 IC2 VS VN).
 """
 
 import argparse
@@ -70,24 +71,36 @@ def phase_values(t):
     return currents, voltages
 
 
-def record_rows(rate, samples):
+def record_rows(rate, samples, wide):
     rows = []
     for n in range(samples):
         t = n / rate
         currents, voltages = phase_values(t)
-        residual = sum(currents)
-        counts = [round(x / AMPS_PER_COUNT) for x in currents + [residual]]
-        counts += [round(x / VOLTS_PER_COUNT) for x in voltages]
+        amps = currents + [sum(currents)]
+        volts = list(voltages)
+        if wide:
+            # A second set of CTs on the far side (a transformer of ratio 2) and the bus VT.
+            amps += [0.5 * i for i in currents]
+            volts += [voltages[0], sum(voltages)]
+        counts = [round(x / AMPS_PER_COUNT) for x in amps[:4]]
+        counts += [round(x / VOLTS_PER_COUNT) for x in volts[:3]]
+        if wide:
+            counts += [round(x / AMPS_PER_COUNT) for x in amps[4:]]
+            counts += [round(x / VOLTS_PER_COUNT) for x in volts[3:]]
         rows.append((n + 1, round(t * 1e6), counts))
     return rows
 
 
-def write_record(folder, name, rate, seconds):
+def write_record(folder, name, rate, seconds, wide=False):
     samples = int(round(rate * seconds))
-    rows = record_rows(rate, samples)
+    rows = record_rows(rate, samples, wide)
     labels = ["IA", "IB", "IC", "IN", "VA", "VB", "VC"]
     phases = ["A", "B", "C", "N", "A", "B", "C"]
     units = ["A", "A", "A", "A", "V", "V", "V"]
+    if wide:
+        labels += ["IA2", "IB2", "IC2", "VS", "VN"]
+        phases += ["A", "B", "C", "A", "N"]
+        units += ["A", "A", "A", "V", "V"]
     lines = ["KOV SAMPLE SUBSTATION,KOV-8130 FAULT RECORD",
              "%d,%dA,0D" % (len(labels), len(labels))]
     for k, label in enumerate(labels):
@@ -111,10 +124,11 @@ def main():
     parser.add_argument("--seconds", type=float, help="write one record of this length")
     parser.add_argument("--rate", type=int, default=4000, help="samples per second (with --seconds)")
     parser.add_argument("--name", default="long", help="record name (with --seconds)")
+    parser.add_argument("--wide", action="store_true", help="12 analog channels (with --seconds)")
     args = parser.parse_args()
     os.makedirs(args.folder, exist_ok=True)
     if args.seconds:
-        write_record(args.folder, args.name, args.rate, args.seconds)
+        write_record(args.folder, args.name, args.rate, args.seconds, args.wide)
     else:
         write_record(args.folder, "fault1000", 1000, CYCLE)
         write_record(args.folder, "fault4000", 4000, CYCLE)

@@ -25,8 +25,10 @@ namespace kov {
 class ComtradeLines {
 public:
     void Clear();
-    // Takes text (the file's bytes) and indexes its lines.
-    void Assign(std::string text);
+    // Copies text (a file's bytes) and indexes its lines.
+    void Assign(std::string_view text);
+    // Takes size bytes at text (allocated with new[]) and indexes its lines.
+    void Assign(std::unique_ptr<char[]> text, std::size_t size);
 
     std::size_t Count() const { return starts_.empty() ? 0 : starts_.size() - 1; }
     bool Empty() const { return Count() == 0; }
@@ -36,7 +38,8 @@ public:
     std::size_t MemoryBytes() const;
 
 private:
-    std::string text_;
+    std::unique_ptr<char[]> text_;  // not a std::string: filling one first would touch 20 MB twice
+    std::size_t size_ = 0;
     // starts_[i] is where line i begins; starts_[Count()] is the end of the text. Line i runs up to
     // starts_[i + 1] less its line end.
     std::vector<std::uint32_t> starts_;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "comtrade/ComtradeReader.h"
 #include "model/Text.h"
@@ -27,16 +28,16 @@ std::string_view TrimView(std::string_view text) {
 
 // Field number `field` (1-based) of a comma-separated line, untrimmed; false when the line has fewer.
 bool FindField(std::string_view line, std::size_t field, std::string_view& out) {
-    const char* begin = line.data();
-    const char* const end = line.data() + line.size();
-    for (std::size_t skip = field - 1; skip > 0; --skip) {
-        const void* comma = std::memchr(begin, ',', static_cast<std::size_t>(end - begin));
-        if (!comma) return false;
-        begin = static_cast<const char*>(comma) + 1;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    // Fields are a few characters long: a plain loop beats a library search per comma.
+    for (std::size_t skip = field - 1; skip > 0; ++p) {
+        if (p == end) return false;
+        if (*p == ',') --skip;
     }
-    const void* comma = std::memchr(begin, ',', static_cast<std::size_t>(end - begin));
-    const char* fieldEnd = comma ? static_cast<const char*>(comma) : end;
-    out = std::string_view(begin, static_cast<std::size_t>(fieldEnd - begin));
+    const char* fieldEnd = p;
+    while (fieldEnd != end && *fieldEnd != ',') ++fieldEnd;
+    out = std::string_view(p, static_cast<std::size_t>(fieldEnd - p));
     return true;
 }
 
@@ -70,44 +71,53 @@ std::int16_t SampleCode(std::int32_t value, const ChannelSetting& setting, doubl
     return static_cast<std::int16_t>(-static_cast<int>(std::trunc(y)));
 }
 
-// Gathers block bytes and hands them to the stream in large pieces.
+// Gathers whole blocks and hands them to the stream in large pieces.
 class BlockWriter {
 public:
-    explicit BlockWriter(std::ostream& output) : output_(output) { buffer_.reserve(kChunkBytes + 64); }
+    explicit BlockWriter(std::ostream& output) : output_(output), buffer_(kChunkBytes + kMaxBlockBytes) {}
     ~BlockWriter() { Flush(); }
 
-    void Header(int channelNumber, std::size_t count) {
+    void Block(int channelNumber, const std::int16_t* codes, std::size_t count) {
         static constexpr char kHex[] = "0123456789ABCDEF";
-        buffer_.push_back('C');
-        buffer_.push_back('H');
-        buffer_.push_back(kHex[channelNumber & 0xF]);
-        buffer_.push_back(kHex[(count >> 8) & 0xF]);
-        buffer_.push_back(kHex[(count >> 4) & 0xF]);
-        buffer_.push_back(kHex[count & 0xF]);
-    }
-
-    // The link treats 0x11 and 0x13 as flow control, so those data bytes are sent twice.
-    void DataByte(unsigned char byte) {
-        buffer_.push_back(static_cast<char>(byte));
-        if (byte == 0x11 || byte == 0x13) buffer_.push_back(static_cast<char>(byte));
-    }
-
-    void Trailer() {
-        buffer_.push_back(static_cast<char>(0x80));
-        buffer_.push_back(static_cast<char>(0x00));
-        buffer_.push_back('Q');
-        buffer_.push_back('\n');
-        if (buffer_.size() >= kChunkBytes) Flush();
+        if (used_ + kMaxBlockBytes > buffer_.size()) Flush();
+        char* out = buffer_.data() + used_;
+        *out++ = 'C';
+        *out++ = 'H';
+        *out++ = kHex[channelNumber & 0xF];
+        *out++ = kHex[(count >> 8) & 0xF];
+        *out++ = kHex[(count >> 4) & 0xF];
+        *out++ = kHex[count & 0xF];
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto code = static_cast<std::uint16_t>(codes[i]);
+            out = DataByte(out, static_cast<unsigned char>(code >> 8));
+            out = DataByte(out, static_cast<unsigned char>(code & 0xFF));
+        }
+        *out++ = static_cast<char>(0x80);
+        *out++ = static_cast<char>(0x00);
+        *out++ = 'Q';
+        *out++ = '\n';
+        used_ = static_cast<std::size_t>(out - buffer_.data());
     }
 
     void Flush() {
-        if (!buffer_.empty()) output_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        buffer_.clear();
+        if (used_ > 0) output_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+        used_ = 0;
     }
 
 private:
+    // Header, at most 4 bytes per sample, trailer.
+    static constexpr std::size_t kMaxBlockBytes = 6 + 4 * kSamplesPerBlock + 4;
+
+    // The link treats 0x11 and 0x13 as flow control, so those data bytes are sent twice.
+    static char* DataByte(char* out, unsigned char byte) {
+        *out++ = static_cast<char>(byte);
+        if (byte == 0x11 || byte == 0x13) *out++ = static_cast<char>(byte);
+        return out;
+    }
+
     std::ostream& output_;
-    std::string buffer_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace
@@ -144,13 +154,7 @@ Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeLines& lin
     BlockWriter writer(output);
     for (std::size_t blockStart = 0; blockStart < codes.size(); blockStart += kSamplesPerBlock) {
         const std::size_t count = std::min<std::size_t>(kSamplesPerBlock, codes.size() - blockStart);
-        writer.Header(channelNumber, count);
-        for (std::size_t i = blockStart; i < blockStart + count; ++i) {
-            const auto code = static_cast<std::uint16_t>(codes[i]);
-            writer.DataByte(static_cast<unsigned char>(code >> 8));
-            writer.DataByte(static_cast<unsigned char>(code & 0xFF));
-        }
-        writer.Trailer();
+        writer.Block(channelNumber, codes.data() + blockStart, count);
     }
     return 0;
 }

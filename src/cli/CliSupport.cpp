@@ -1,0 +1,67 @@
+#include "cli/CliSupport.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "cli/Commands.h"
+#include "uut/RTA_UUT.h"
+
+namespace kov::cli {
+
+std::string ProgramDirectory() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::path folder = error ? std::filesystem::current_path(error) : executable.parent_path();
+    std::string text = folder.string();
+    if (text.empty() || text.back() != '/') text += '/';
+    return text;
+}
+
+std::string DefaultUutPath() { return ProgramDirectory() + "zaviriz5.uut"; }
+
+int Report(std::string_view text) {
+    std::cerr << text << '\n';
+    return kExitFailure;
+}
+
+int ReportStatus(Status status, const std::string& detail) {
+    // A failure about a file is shown as the error box shows it; any other as the plain message text
+    // that the editors show.
+    if (detail.empty()) return Report(LoadMessage(static_cast<MessageId>(status)));
+    return Report(RTA_Exception(static_cast<MessageId>(status), detail).Show());
+}
+
+bool LoadRelayDatabase(const std::optional<std::string>& path) {
+    try {
+        CurrentUut = std::make_unique<RTA_UUT>(path.value_or(DefaultUutPath()));
+        return true;
+    } catch (const RTA_Exception& failure) {
+        Report(failure.Show());
+        return false;
+    }
+}
+
+bool LoadTest(const std::string& path, RTA_Test& test) {
+    const Status status = test.LoadFromFile(path);
+    if (status != 0) {
+        ReportStatus(status, path);
+        return false;
+    }
+    test.ClearModified();
+    return true;
+}
+
+bool SaveTest(RTA_Test& test, const std::string& path, bool oldLayout) {
+    const bool saved = oldLayout ? test.SaveOldFormat(path) : test.SaveToFile(path);
+    // The window shows no message of its own for a failed save; the file could not be written.
+    if (!saved) ReportStatus(msg::Err28, path);
+    return saved;
+}
+
+int Usage(std::string_view synopsis, std::string_view problem) {
+    if (!problem.empty()) std::cerr << "kov8130-cli: " << problem << '\n';
+    std::cerr << "usage: " << synopsis << '\n';
+    return kExitUsage;
+}
+
+}  // namespace kov::cli

@@ -1,0 +1,39 @@
+#pragma once
+// What the subcommands share: the program folder, the relay database, loading and saving a test and
+// reporting a failure with the text the program itself would show.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/Messages.h"
+#include "model/RTA_Test.h"
+
+namespace kov::cli {
+
+// The folder of the running executable, with a trailing separator.
+std::string ProgramDirectory();
+
+// The relay database the program would load: program folder + "zaviriz5.uut".
+std::string DefaultUutPath();
+
+// Prints the text to stderr, one line, and returns kExitFailure.
+int Report(std::string_view text);
+// Prints RTA_Exception(status, detail).Show() ("message : detail.") for a failure about a file, or the
+// plain catalogue text when there is no detail; returns kExitFailure.
+int ReportStatus(Status status, const std::string& detail = {});
+
+// Loads the relay database (the --uut value, or DefaultUutPath()) into CurrentUut; false after
+// reporting the failure.
+bool LoadRelayDatabase(const std::optional<std::string>& path);
+
+// Loads the test at path; false after reporting "message : path.".
+bool LoadTest(const std::string& path, RTA_Test& test);
+
+// Saves in the current layout (or the older one); false after reporting the failure.
+bool SaveTest(RTA_Test& test, const std::string& path, bool oldLayout);
+
+// Usage of one subcommand on stderr; returns kExitUsage.
+int Usage(std::string_view synopsis, std::string_view problem = {});
+
+}  // namespace kov::cli

@@ -1,0 +1,19 @@
+#pragma once
+// The subcommands of kov8130-cli. Each lives in its own file and returns the process exit code:
+// 0 success, 1 failure (the program's own message on stderr), 2 usage error (usage on stderr).
+
+#include <string>
+#include <vector>
+
+namespace kov::cli {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Each receives the arguments after its own name.
+int CheckCommand(const std::vector<std::string>& arguments);
+int ConvertCommand(const std::vector<std::string>& arguments);
+int StatesCommand(const std::vector<std::string>& arguments);
+
+}  // namespace kov::cli

@@ -1,0 +1,49 @@
+// kov8130-cli: the program's test-file operations from the command line. Each subcommand is one
+// entry of the table below and lives in its own file (declared in Commands.h).
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Commands.h"
+
+namespace {
+
+struct Subcommand {
+    std::string_view name;
+    int (*run)(const std::vector<std::string>& arguments);
+    std::string_view synopsis;
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"check", kov::cli::CheckCommand, "check TEST.rta [--uut DB.uut]"},
+    {"convert", kov::cli::ConvertCommand, "convert TEST.rta -o OUT.rta [--old] [--uut DB.uut]"},
+    {"states", kov::cli::StatesCommand,
+     "states TEST.rta -o OUT.rta (--append | --delete N | --insert N | --move N:M | --copy N:M) [--uut DB.uut]"},
+};
+
+int Usage() {
+    std::cerr << "usage:\n";
+    for (const Subcommand& command : kSubcommands) std::cerr << "  kov8130-cli " << command.synopsis << '\n';
+    return kov::cli::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const std::string_view name = argv[1];
+    const std::vector<std::string> arguments(argv + 2, argv + argc);
+    for (const Subcommand& command : kSubcommands) {
+        if (command.name != name) continue;
+        try {
+            return command.run(arguments);
+        } catch (const std::exception& failure) {
+            std::cerr << failure.what() << '\n';
+            return kov::cli::kExitFailure;
+        }
+    }
+    return Usage();
+}

@@ -15,5 +15,8 @@ inline constexpr int kExitUsage = 2;
 int CheckCommand(const std::vector<std::string>& arguments);
 int ConvertCommand(const std::vector<std::string>& arguments);
 int StatesCommand(const std::vector<std::string>& arguments);
+int CompileCommand(const std::vector<std::string>& arguments);
+int ResultsCommand(const std::vector<std::string>& arguments);
+int ShowCommand(const std::vector<std::string>& arguments);
 
 }  // namespace kov::cli

@@ -22,6 +22,9 @@ constexpr Subcommand kSubcommands[] = {
     {"convert", kov::cli::ConvertCommand, "convert TEST.rta -o OUT.rta [--old] [--uut DB.uut]"},
     {"states", kov::cli::StatesCommand,
      "states TEST.rta -o OUT.rta (--append | --delete N | --insert N | --move N:M | --copy N:M) [--uut DB.uut]"},
+    {"compile", kov::cli::CompileCommand, "compile TEST.rta -o OUT.rtp [--uut DB.uut]"},
+    {"results", kov::cli::ResultsCommand, "results TEST.rta LINES.txt -o OUT.rtr [--uut DB.uut]"},
+    {"show", kov::cli::ShowCommand, "show TEST.rta [--results R.rtr] [--uut DB.uut]"},
 };
 
 int Usage() {

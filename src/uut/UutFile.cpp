@@ -1,5 +1,6 @@
 // Reading and writing the .uut file.
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,8 @@ std::string FileSafe(const std::string& text) {
 }
 
 std::string FixedTwoDecimals(double value) {
+    // "nan" or "inf" would not read back, and the program does not start without its database.
+    if (!std::isfinite(value)) value = 0.0;
     char small[64];
     const int length = std::snprintf(small, sizeof small, "%.2f", value);
     if (length >= 0 && static_cast<std::size_t>(length) < sizeof small) return std::string(small, length);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "UutTestSupport.h"
 #include "uut/RTA_UUT.h"
 
@@ -126,12 +128,16 @@ TEST_F(UutOperations, ChangesReachTheFileWhenTheDatabaseIsDestroyed) {
 
 TEST_F(UutOperations, NamesAndLabelsThatWouldBreakTheFileStillReload) {
     uut->AddRelay("ODD, NAME", Channels("I,A"));
+    uut->AddRelay("NO NUMBER", Channels("IA", std::numeric_limits<double>::quiet_NaN()));
     auto reloaded = RTA_UUT::FromText(uut->SaveText(), folder.File("other.uut"));
     EXPECT_TRUE(reloaded->HasRelay("ODD  NAME"));
     RelayConfiguration config;
     config.RelayName = "ODD  NAME";
     ASSERT_TRUE(reloaded->LookupChannels(config));
     EXPECT_EQ(config.Channels[0].Label, "I A");
+    config.RelayName = "NO NUMBER";
+    ASSERT_TRUE(reloaded->LookupChannels(config));
+    EXPECT_EQ(config.Channels[0].ScaleFactor, 0.0);
     reloaded->Close();
     uut->Close();
 }

@@ -67,8 +67,13 @@ Status TestFileReader::Read() {
 Status TestFileReader::ReadRelayName() {
     std::string_view line;
     if (!Next(line)) return msg::Err55;
-    if (!CurrentUut || !CurrentUut->HasRelay(Trim(line))) return msg::Err01;
-    configuration().RelayName = CutTo(line, kRelayNameCapacity);
+    const std::string name = Trim(line);
+    if (!CurrentUut || !CurrentUut->HasRelay(name)) return msg::Err01;
+    // The line is kept as written, unless cutting it to 20 characters would cut into the name itself
+    // (leading blanks): the test could then never be opened again.
+    std::string kept = CutTo(line, kRelayNameCapacity);
+    if (Trim(kept) != name) kept = CutTo(name, kRelayNameCapacity);
+    configuration().RelayName = kept;
     return 0;
 }
 

@@ -5,7 +5,9 @@
 // the file would then be refused when it is opened again. In that case the other neighbouring
 // two-decimal value is written, which is still within 0.01 of the value and is accepted.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -84,12 +86,45 @@ struct PhasorTexts {
     std::string Magnitude, Ramp, Phase;
 };
 
+// The largest two-decimal text of the value's sign whose magnitude the reader accepts; used only when
+// neither neighbour is accepted, which happens when the scale factor or the frequency was itself
+// rounded on the way into the file (a scale of 1.004 is written "1.00" and lowers the limit).
+template <typename Accept>
+std::string WithinLimit(double value, double limit, Accept accept) {
+    const double sign = value < 0.0 ? -1.0 : 1.0;
+    double steps = std::floor(limit * 100.0);
+    for (int tries = 0; tries < 3 && steps >= 0.0; ++tries, steps -= 1.0) {
+        const std::string text = FixedText(sign * steps / 100.0);
+        if (accept(ReadBack(text))) return text;
+    }
+    return FixedText(value);
+}
+
+template <typename Accept>
+std::string TwoDecimalsWithin(double value, double limit, Accept accept) {
+    const std::string text = TwoDecimals(value, accept);
+    if (accept(ReadBack(text)) || !std::isfinite(limit) || !(std::fabs(value) <= limit + 0.02)) return text;
+    return WithinLimit(value, limit, accept);
+}
+
 PhasorTexts PhasorText(const ChannelSetting& setting, const std::string& scaleText, const std::string& frequencyText) {
     const double scale = ReadBack(scaleText);
     const double frequency = ReadBack(frequencyText);
-    return {TwoDecimals(setting.Magnitude, [&](double v) { return MagnitudeInRange(v, scale); }),
-            TwoDecimals(setting.Ramp, [&](double v) { return RampInRange(v, scale, frequency); }),
+    auto magnitudeAccepted = [&](double v) { return MagnitudeInRange(v, scale); };
+    auto rampAccepted = [&](double v) { return RampInRange(v, scale, frequency); };
+    const std::string magnitude =
+        setting.Magnitude >= 0.0
+            ? TwoDecimalsWithin(setting.Magnitude, std::min(FullScaleRms(scale), 99999.999), magnitudeAccepted)
+            : TwoDecimals(setting.Magnitude, magnitudeAccepted);
+    return {magnitude, TwoDecimalsWithin(setting.Ramp, RampLimit(scale, frequency), rampAccepted),
             TwoDecimals(setting.Phase, PhaseInRange)};
+}
+
+// A memo line that reads "SET001" would end the memo when the file is read; it is written as "SET 001".
+std::string MemoLine(const std::string& line) {
+    if (UpperCase(Trim(line)) != "SET001") return line;
+    const std::size_t at = UpperCase(line).find("SET001");
+    return line.substr(0, at + 3) + " " + line.substr(at + 3);
 }
 
 std::string ComtradeDescription(const ChannelSetting& setting) {
@@ -172,7 +207,7 @@ std::string RTA_Test::CurrentLayoutText() const {
     }
     file.Line("MEMO");
     for (const std::string& line : configuration_.Memo)
-        if (!Trim(line).empty()) file.Line(line);
+        if (!Trim(line).empty()) file.Line(MemoLine(line));
 
     for (int n = 1; n <= StateCount(); ++n) {
         const RTA_State& state = *State(n);
@@ -229,7 +264,7 @@ std::string RTA_Test::OldLayoutText() const {
     for (const std::string& label : configuration_.InputLabels) file.Line(label);
     file.Line("MEMO");
     for (int i = 0; i < kOldMemoLines; ++i)
-        file.Line(i < static_cast<int>(configuration_.Memo.size()) ? configuration_.Memo[i] : std::string());
+        file.Line(i < static_cast<int>(configuration_.Memo.size()) ? MemoLine(configuration_.Memo[i]) : std::string());
 
     for (int n = 1; n <= StateCount(); ++n) {
         const RTA_State& state = *State(n);

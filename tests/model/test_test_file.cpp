@@ -234,6 +234,50 @@ TEST(TestFile, SavedValuesLoadAgainNearTheirBounds) {
     EXPECT_EQ(again.LoadFromText(test.OldLayoutText()), 0);
 }
 
+TEST(TestFile, ValuesCheckedAgainstARoundedScaleFactorStillLoad) {
+    // The scale factor 1.004 is written "1.00", which lowers the magnitude limit below 3.549.
+    const std::string text = Join({"$NEW", "TEST", "", "1", "KOV-R10", "CHANNEL", "1", "IA", "1.004", "A",
+                                   "CONTACTS", "INPUT", "MEMO", "SET001", "", "1.00", "SEC", "60.00", "60.00", "000",
+                                   "CHANNELVAL", "1", "3.549", "0.0137", "0.00", "FUNCTION", "STATE", "0", "0", "0",
+                                   "0", "0", "0", "0", "0", "END"});
+    RTA_Test test;
+    ASSERT_EQ(test.LoadFromText(text), 0);
+    const std::string saved = test.CurrentLayoutText();
+    RTA_Test again;
+    ASSERT_EQ(again.LoadFromText(saved), 0);
+    EXPECT_NEAR(again.State(1)->Channel(1)->Magnitude, 3.549, 0.02);
+    EXPECT_EQ(again.CurrentLayoutText(), saved);
+    EXPECT_EQ(again.LoadFromText(test.OldLayoutText()), 0);
+}
+
+TEST(TestFile, MemoLineReadingSet001DoesNotEndTheMemo) {
+    RTA_Test test("KOV-R10");
+    RelayConfiguration configuration = test.Configuration();
+    configuration.Memo = {"first", " set001 ", "SET001", "last"};
+    test.ApplyConfiguration(configuration);
+    for (const std::string& text : {test.CurrentLayoutText(), test.OldLayoutText()}) {
+        RTA_Test again;
+        ASSERT_EQ(again.LoadFromText(text), 0);
+        ASSERT_GE(again.Configuration().Memo.size(), 4u);
+        EXPECT_EQ(again.Configuration().Memo[1], " set 001 ");
+        EXPECT_EQ(again.Configuration().Memo[3], "last");
+        EXPECT_EQ(again.StateCount(), 1);
+    }
+}
+
+TEST(TestFile, RelayNameCutToTwentyKeepsTheName) {
+    std::string text = ReadAll(ModelFixture("good_current.rta"));
+    const std::string name = "KOV-F51 FEEDER OC\r\n";
+    text.replace(text.find(name), name.size(), "      KOV-F51 FEEDER OC  \r\n");
+    RTA_Test test;
+    ASSERT_EQ(test.LoadFromText(text), 0);
+    EXPECT_EQ(test.RelayName(), "KOV-F51 FEEDER OC");
+    std::string padded = ReadAll(ModelFixture("good_current.rta"));
+    padded.replace(padded.find(name), name.size(), " KOV-F51 FEEDER OC\r\n");
+    ASSERT_EQ(test.LoadFromText(padded), 0);
+    EXPECT_EQ(test.RelayName(), " KOV-F51 FEEDER OC");  // fits: kept as written
+}
+
 TEST(TestFile, LineBreaksInsideTextsDoNotShiftTheFile) {
     RTA_Test test("KOV-R10");
     test.SetDescription("two\r\nlines");

@@ -19,7 +19,7 @@
 #include "model/RTA_Test.h"
 #include "model/Text.h"
 #include "uut/RTA_UUT.h"
-#include "ui/DialogHelp.h"
+#include "ui/HelpViewer.h"
 #include "ui/FormPosition.h"
 #include "ui/Prompt.h"
 #include "ui/TUutfrm.h"
@@ -32,7 +32,7 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
-constexpr int kHelpTopic = 131;
+constexpr int kHelpTopic = kHelpRelayConfiguration;
 const QString kSection = QStringLiteral("ConfigFRM");
 const QString kCancelQuestion = QStringLiteral("Cancel all changes and close this form?");
 
@@ -476,7 +476,7 @@ void TConfigFRM::UutBtnClick()
 
 void TConfigFRM::HelpBtnClick()
 {
-    ShowHelpTopic(this, kHelpTopic);
+    ShowHelp(kHelpTopic, this);
 }
 
 // ---- Details ----

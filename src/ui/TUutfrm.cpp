@@ -24,7 +24,7 @@
 #include "model/Messages.h"
 #include "model/Text.h"
 #include "model/ValueRules.h"
-#include "ui/DialogHelp.h"
+#include "ui/HelpViewer.h"
 #include "ui/FormPosition.h"
 #include "ui/Prompt.h"
 #include "ui/settings/SettingsStore.h"
@@ -36,7 +36,7 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
-constexpr int kHelpTopic = 130;
+constexpr int kHelpTopic = kHelpUutDatabase;
 const QString kSection = QStringLiteral("Uutfrm");
 const QString kInfoSection = QStringLiteral("UUTinfo");
 const QString kFileNameValue = QStringLiteral("FileName");
@@ -1002,7 +1002,7 @@ void TUutfrm::reject()
 
 void TUutfrm::HelpBtnClick()
 {
-    ShowHelpTopic(this, kHelpTopic);
+    ShowHelp(kHelpTopic, this);
 }
 
 void ShowUutDatabaseEditor(QWidget* parent)

@@ -35,16 +35,11 @@ std::string Normalized(std::string_view text) { return UpperCase(Trim(text)); }
 // The lines of a result file with the reader's notion of a missing line.
 class ResultLineReader {
 public:
-    explicit ResultLineReader(std::string_view text) : lines_(SplitLines(text)) {}
-    bool Next(std::string& line) {
-        if (next_ >= lines_.size()) return false;
-        line = lines_[next_++];
-        return true;
-    }
+    explicit ResultLineReader(std::string_view text) : cursor_(text) {}
+    bool Next(std::string_view& line) { return cursor_.Next(line); }
 
 private:
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
+    LineCursor cursor_;
 };
 
 }  // namespace
@@ -108,6 +103,7 @@ Status RTA_Result::ParseInput(std::string_view numberText, std::string_view time
 
 std::string RTA_Test::ResultsText() const {
     std::string out;
+    out.reserve(64 + static_cast<std::size_t>(StateCount()) * 900);
     Put(out, "$NEW");
     Put(out, "TEST");
     Put(out, OneLine(description_));
@@ -166,7 +162,7 @@ public:
     // 0 or a catalogue identifier; on success results[n - 1] holds what state n gets.
     Status Read(std::vector<std::optional<RTA_Result>>& results) {
         results.assign(static_cast<std::size_t>(test_.StateCount()), std::nullopt);
-        std::string line;
+        std::string_view line;
         bool current = false;
         for (;;) {
             if (!lines_.Next(line)) return msg::Err30;
@@ -200,12 +196,12 @@ public:
 private:
     // One state block after its "SET" line; leaves the line after the block (empty when the file
     // ended) in next.
-    Status ReadBlock(const RTA_State& state, RTA_Result& r, std::string& next) {
+    Status ReadBlock(const RTA_State& state, RTA_Result& r, std::string_view& next) {
         const RelayConfiguration& configuration = test_.Configuration();
-        std::string line;
+        std::string_view line;
         if (!lines_.Next(line)) return msg::Err55;  // the state's name, not used
 
-        std::string text;
+        std::string_view text;
         if (!lines_.Next(text) && !current_) return msg::Err55;
         const auto time = ReadFloat(text);
         if (!time) return msg::Err31;
@@ -214,7 +210,7 @@ private:
         if (!lines_.Next(line)) return msg::Err55;
         if (Normalized(line) != UpperCase(state.MaxTime().Unit)) return msg::Err32;
 
-        text.clear();
+        text = {};
         if (!lines_.Next(text) && !current_) return msg::Err55;
         const auto frequency = ReadFloat(text);
         if (!frequency) return msg::Err33;
@@ -224,7 +220,7 @@ private:
         const auto count = ReadInteger(line);
         if (!count || *count > kChannelCount) return msg::Err34;
 
-        std::array<std::string, 5> entry;
+        std::array<std::string_view, 5> entry;
         if (current_) {
             if (!lines_.Next(line)) return msg::Err55;  // "CHANNEL"
             for (;;) {
@@ -239,10 +235,10 @@ private:
             for (;;) {
                 // A file that ends here lacks its closing "END".
                 if (!lines_.Next(entry[0])) {
-                    next.clear();
+                    next = {};
                     return 0;
                 }
-                const std::string head = Normalized(std::string_view(entry[0]).substr(0, 3));
+                const std::string head = Normalized(entry[0].substr(0, 3));
                 if (head == "SET" || head == "END") {
                     next = entry[0];
                     return 0;
@@ -267,17 +263,18 @@ private:
         for (int i = 1; i <= kInputCount; ++i) {
             for (std::size_t j = 0; j < 3; ++j)
                 if (!lines_.Next(entry[j])) return msg::Err55;
-            if (const Status status = Input(state, r, i, std::to_string(i), entry[0], entry[1], entry[2]);
+            const std::string number = std::to_string(i);
+            if (const Status status = Input(state, r, i, number, entry[0], entry[1], entry[2]);
                 status != 0)
                 return status;
         }
-        if (!lines_.Next(next)) next.clear();
+        if (!lines_.Next(next)) next = {};
         return 0;
     }
 
     // An entry for an input the state does not watch is skipped.
-    Status Input(const RTA_State& state, RTA_Result& r, int number, const std::string& numberText,
-                 const std::string& time, const std::string& unit, const std::string& final) {
+    Status Input(const RTA_State& state, RTA_Result& r, int number, std::string_view numberText,
+                 std::string_view time, std::string_view unit, std::string_view final) {
         const InputSetting* setting = state.Input(number);
         if (!setting) return 0;
         return r.ParseInput(numberText, time, setting->ResultUnit, test_.Configuration(), final, unit);

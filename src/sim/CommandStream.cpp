@@ -68,7 +68,7 @@ bool CommandStream::Feed(std::uint8_t byte)
             pendingFlowByte_ = -1;
             trailerIndex_ = 0;
             if (channel < 1 || channel > 12 || expected_ == 0) {
-                mode_ = Mode::SkipToLineEnd;
+                mode_ = Mode::SkipBlock;
                 return Emit(StreamEvent::Kind::BadSamples);
             }
             current_.samples.reserve(static_cast<std::size_t>(expected_));
@@ -94,8 +94,8 @@ bool CommandStream::Feed(std::uint8_t byte)
     case Mode::Trailer:
         current_.raw.push_back(static_cast<char>(byte));
         if (byte != Trailer[trailerIndex_]) {
-            trailerIndex_ = byte == Trailer[0] ? 1 : 0;
-            mode_ = Mode::SkipToLineEnd;
+            // The count was used up but the trailer is wrong: drop the rest of this line.
+            mode_ = byte == '\n' ? Mode::Text : Mode::SkipLine;
             current_.samples.clear();
             return Emit(StreamEvent::Kind::BadSamples);
         }
@@ -104,8 +104,12 @@ bool CommandStream::Feed(std::uint8_t byte)
             return Emit(StreamEvent::Kind::Samples);
         }
         return false;
-    case Mode::SkipToLineEnd:
-        // After a broken block: skip to the end of the block (its trailer), but never further
+    case Mode::SkipLine:
+        if (byte == '\n' || byte == '\r')
+            mode_ = Mode::Text;
+        return false;
+    case Mode::SkipBlock:
+        // After a block header that cannot be read: skip to the end of the block (its trailer), but never further
         // than a block can be long, so that the commands after it are read again.
         current_.raw.push_back(static_cast<char>(byte));
         if (byte == Trailer[trailerIndex_])

@@ -31,7 +31,7 @@ public:
     bool InSampleBlock() const { return mode_ != Mode::Text; }
 
 private:
-    enum class Mode { Text, SampleData, Trailer, SkipToLineEnd };
+    enum class Mode { Text, SampleData, Trailer, SkipBlock, SkipLine };
 
     bool AcceptDataByte(std::uint8_t byte);
     bool Emit(StreamEvent::Kind kind);

@@ -12,9 +12,12 @@ namespace kov::sim {
 
 namespace {
 
-// Magnitudes are compared with the settings to one part in 10^7, the resolution of the amplitude
-// codes, so that a value set exactly at a setting counts as reaching it.
-constexpr double Tolerance = 1e-7;
+// Measured values are compared with the settings to 10 parts per million: the host corrects the
+// output gain at the state's nominal frequency, which the KTU's sample clock meets only to about
+// that accuracy, and a value set exactly at a setting must count as reaching it.
+constexpr double Tolerance = 1e-5;
+// Frequencies come straight from the sample clock and are compared exactly.
+constexpr double FrequencyTolerance = 1e-12;
 
 struct Curve {
     const char* name;
@@ -396,8 +399,9 @@ RelayModel::ElementState RelayModel::Step(const RelayElement& e, const ElementSt
         value = q.frequency;
         const bool supervised = q.frequency > 0 && (e.channels.empty() || Largest(e, q) >= e.block);
         const double threshold = e.pickup * (s.picked ? e.dropout : 1.0);
-        active = supervised && (e.kind == RelayElement::Kind::OverFrequency ? value >= threshold * (1 - Tolerance)
-                                                                             : value <= threshold * (1 + Tolerance));
+        active = supervised && (e.kind == RelayElement::Kind::OverFrequency
+                                    ? value >= threshold * (1 - FrequencyTolerance)
+                                    : value <= threshold * (1 + FrequencyTolerance));
         break;
     }
     case RelayElement::Kind::Loopback:

@@ -35,7 +35,7 @@ int ResultsCommand(const std::vector<std::string>& arguments) {
     if (const Status status = test.ParseResults(SplitLines(text)); status != 0)
         return Report(LoadMessage(static_cast<MessageId>(status)));
 
-    const std::string& output = *parsed.Value("-o");
+    const std::string output = *parsed.Value("-o");
     if (!test.SaveResults(output)) return ReportStatus(msg::Err28, output);
     return kExitSuccess;
 }

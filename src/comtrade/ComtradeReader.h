@@ -70,14 +70,16 @@ Status ReadComtradeData(const ChannelSetting& setting, ComtradeLines& lines);
 //   msg::Err50 (20059)  a .dat line lacks the channel's field, or the field is not an integer;
 //   msg::Err55 (20064)  the .dat file has fewer lines than EndSample;
 //   msg::Err59 (20068)  ComtradeChannel below 1 or channelNumber outside 1..12;
-//   msg::Err61 (20070)  scaleFactor or ScaleCorrection is 0 (codes would not be numbers).
-// failedLine, when given, receives the 1-based .dat line of an Err50/Err55 failure (0 otherwise).
-// The stream's own state is left for the caller to check.
+//   msg::Err61 (20070)  scaleFactor or ScaleCorrection is 0, or a value scales to no number at all.
+// failedLine, when given, receives the 1-based .dat line that failed (for Err55 the first missing
+// line), 0 for the other failures and on success. The stream's own state is left for the caller.
+// Values beyond the KTU's range are clipped to full scale, as the range check of the .cfg intends.
 Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeLines& lines, int channelNumber,
                          double scaleFactor, std::ostream& output, std::size_t* failedLine = nullptr);
 
 // Keeps the most recently loaded .dat file so that the channels of one record (often all 12 of a
-// state, and the next states too) are read from disk once per compile. Create one per compile.
+// state, and the next states too) are read from disk once per compile. Create one per compile; it
+// holds one record (its .dat size plus 4 bytes a line) until it is destroyed or cleared.
 class ComtradeDataCache {
 public:
     // As ReadComtradeData; on success lines points at the cached record (valid until the next Load

@@ -266,3 +266,104 @@ TEST(PlanSamples, BudgetAndSamplesPerCycle) {
         EXPECT_EQ(PlanSamples(state).SamplesPerCycle, c.n) << c.fi << " " << c.ff << " " << c.ramp;
     }
 }
+
+namespace {
+
+// A one-channel record with multiplier a, a range of -5000..5000 counts and the given values.
+std::string WriteScaledRecord(const TempFolder& folder, const std::string& name, double a,
+                              const std::vector<int>& values) {
+    std::string cfg = "STATION,DEVICE\r\n1,1A,0D\r\n1,CH1,A,,A," + std::to_string(a) +
+                      ",0.0,0,-5000,5000\r\n60\r\n1\r\n1000," + std::to_string(values.size()) +
+                      "\r\n01/01/2000,00:00:00.000000\r\n01/01/2000,00:00:00.000000\r\nASCII\r\n";
+    std::string dat;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        dat += std::to_string(i + 1) + "," + std::to_string(i * 1000) + "," + std::to_string(values[i]) + "\r\n";
+    WriteBytes(folder.Path() / (name + ".cfg"), cfg);
+    WriteBytes(folder.Path() / (name + ".dat"), dat);
+    return (folder.Path() / name).string();
+}
+
+// The bytes between the set's "TT" line and its "AS2" line: channel 1's sample blocks.
+std::string ChannelOneBlocks(const std::string& script) {
+    const std::size_t tt = script.find("\nTT");
+    const std::size_t begin = script.find('\n', tt + 1) + 1;
+    return script.substr(begin, script.find("AS2", begin) - begin);
+}
+
+std::string CompileRecord(const std::string& record, const std::string& description, double scale = 1.0) {
+    const RelayConfiguration config = Configuration({{"IA", scale, "A"}, {"IB", 1.0, "A"}});
+    RTA_Test test = MakeTest(config);
+    test.State(1)->RemoveChannel(2);
+    EXPECT_EQ(test.State(1)->ParseChannel("1", "-1", record, description, config), 0);
+    return ChannelOneBlocks(CompileToText(test));
+}
+
+}  // namespace
+
+TEST(CompilerSampleBlocks, CodesAndFlowControlBytes) {
+    TempFolder folder("kov-compiler-codes");
+    // With a = 0.001 and scale 1: 5000 is full scale, 10000 is clamped to it, 0 is 0, -665 gives
+    // 0x1106 (a high byte of 0x11 is sent twice) and -3 gives 0x0013 (a low byte of 0x13 likewise).
+    const std::string record = WriteScaledRecord(folder, "codes", 0.001, {5000, 10000, 0, -665, -3});
+    std::string expected = "CH1005";
+    expected += std::string("\x80\x01\x80\x01\x00\x00\x11\x11\x06\x00\x13\x13", 12);
+    expected += std::string("\x80\x00Q\n", 4);
+    EXPECT_EQ(CompileRecord(record, "1,1,1.0"), expected);
+}
+
+TEST(CompilerSampleBlocks, BlocksOf4095Samples) {
+    TempFolder folder("kov-compiler-blocks");
+    struct Case { int samples; const char* start; std::vector<std::pair<std::string, int>> blocks; };
+    const Case cases[] = {
+        {4095, "1", {{"CH1FFF", 4095}}},
+        {4096, "1", {{"CH1FFF", 4095}, {"CH1001", 1}}},
+        {5000, "100", {{"CH1FFF", 4095}, {"CH1326", 806}}},  // samples 100..4194, then 4195..5000
+    };
+    for (const auto& c : cases) {
+        std::vector<int> values(static_cast<std::size_t>(c.samples));
+        for (int i = 0; i < c.samples; ++i) values[static_cast<std::size_t>(i)] = (i + 1) % 2000;  // tells samples apart
+        const std::string record = WriteScaledRecord(folder, "n" + std::to_string(c.samples), 0.001, values);
+        const std::string blocks = CompileRecord(record, std::string("1,") + c.start + ",1.0");
+        std::size_t at = 0;
+        int first = std::stoi(c.start);
+        for (const auto& [header, count] : c.blocks) {
+            ASSERT_EQ(blocks.substr(at, 6), header) << c.samples;
+            at += 6;
+            for (int k = 0; k < count; ++k) {
+                // The sample's code, as the KTU expects it: the negated scaled value.
+                const int value = (first + k) % 2000;
+                const int code = -static_cast<int>(value * 0.001 / 1.0 / 1.0 / 5.0 * 32767.0);
+                const auto high = static_cast<unsigned char>((code >> 8) & 0xFF);
+                const auto low = static_cast<unsigned char>(code & 0xFF);
+                ASSERT_EQ(static_cast<unsigned char>(blocks[at++]), high) << c.samples << " sample " << first + k;
+                if (high == 0x11 || high == 0x13) ++at;
+                ASSERT_EQ(static_cast<unsigned char>(blocks[at++]), low) << c.samples << " sample " << first + k;
+                if (low == 0x11 || low == 0x13) ++at;
+            }
+            ASSERT_EQ(blocks.substr(at, 4), std::string("\x80\x00Q\n", 4)) << c.samples;
+            at += 4;
+            first += count;
+        }
+        EXPECT_EQ(at, blocks.size()) << c.samples;
+    }
+}
+
+TEST(CompilerSampleBlocks, ChannelsOfOneRecordAndTheNextState) {
+    TempFolder folder("kov-compiler-shared");
+    const std::string record = WriteRecord(folder, "shared", 2000, {"1,0,1,2", "2,1,3,4"}, 2);
+    const RelayConfiguration config = Configuration({{"IA", 1.0, "A"}, {"IB", 1.0, "A"}});
+    RTA_Test test = MakeTest(config, 2);
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_EQ(test.State(n)->ParseChannel("1", "-1", record, "2,1,1.0", config), 0);
+        ASSERT_EQ(test.State(n)->ParseChannel("2", "-1", record, "1,1,1.0", config), 0);
+    }
+    const std::string script = CompileToText(test);
+    // Channel 1 plays record channel 2 (values 2, 4), channel 2 record channel 1 (1, 3), in both sets.
+    const std::string one = std::string("CH1002") + "\xCC\xCE\x99\x9B" + std::string("\x80\x00Q\n", 4);
+    const std::string two = std::string("CH2002") + "\xE6\x67\xB3\x34" + std::string("\x80\x00Q\n", 4);
+    const std::string set = one + two + "AS300000000000004\n";
+    const std::size_t first = script.find(set);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(script.find(set, first + set.size()), std::string::npos);
+    EXPECT_EQ(LineStartingWith(script, "RS"), "RS0831");  // 2000 samples/s
+}

@@ -64,9 +64,9 @@ public:
     // owner that would rather show the failure itself than install a handler.
     Status Close();
 
-    // Writes the database to FilePath: into "<name>.tmp", then the old file becomes "<name>.bak" and
-    // the .tmp file takes its place. False when the file cannot be created or written; the database
-    // file and its backup are then as they were. Does not clear Modified.
+    // Writes the database to FilePath: into "<name>.tmp", then the old file is copied to "<name>.bak"
+    // and the .tmp file replaces it in one rename. False when the file cannot be created or written;
+    // the database file and its backup are then as they were. Does not clear Modified.
     bool Save();
 
     int RelayCount() const { return static_cast<int>(relays_.size()); }

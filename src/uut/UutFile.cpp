@@ -193,27 +193,34 @@ bool RTA_UUT::Save() {
     const fs::path file(filePath_);
     std::error_code error;
     const bool replacing = fs::exists(file, error);
-    fs::path target = file;
-    if (replacing) target.replace_extension(".tmp");
 
+    // The new text goes to "<name>.tmp" first, also when the database file has vanished, so that a
+    // failed write never leaves a partial database under the real name.
+    fs::path temporary = file;
+    temporary.replace_extension(".tmp");
+    if (temporary == file) temporary += ".new";
     {
         const std::string text = SaveText();
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return false;
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.close();
-        if (!out) return false;
+        if (!out) {
+            fs::remove(temporary, error);
+            return false;
+        }
     }
-    if (!replacing) return true;
 
     // The database file stays in place until the new one replaces it in one rename; the backup is a
     // copy, so a failure at any step leaves a good database file behind.
     fs::path backup = file;
     backup.replace_extension(".bak");
-    fs::remove(backup, error);
-    if (error) return false;
-    if (!fs::copy_file(file, backup, error) || error) return false;
-    fs::rename(target, file, error);
+    if (replacing && backup != file) {
+        fs::remove(backup, error);
+        if (error) return false;
+        if (!fs::copy_file(file, backup, error) || error) return false;
+    }
+    fs::rename(temporary, file, error);
     return !error;
 }
 

@@ -136,3 +136,20 @@ TEST(UutSave, SavesTheFileAgainWhenItVanished) {
     EXPECT_TRUE(reloaded.HasRelay("NEW"));
     reloaded.Close();
 }
+
+TEST(UutSave, ADatabaseNamedLikeItsBackupOrTemporaryFileSurvives) {
+    for (const char* name : {"db.bak", "db.tmp"}) {
+        ScratchFolder folder;
+        const std::string path = folder.File(name);
+        WriteBytes(path, ReadBytes(UutFixture("good.uut")));
+        {
+            RTA_UUT uut(path);
+            uut.AddRelay("NEW", Channels(20.0));
+            EXPECT_EQ(uut.Close(), 0) << name;
+        }
+        RTA_UUT reloaded(path);
+        EXPECT_TRUE(reloaded.HasRelay("NEW")) << name;
+        EXPECT_TRUE(reloaded.HasRelay("KOV-F51")) << name;
+        reloaded.Close();
+    }
+}

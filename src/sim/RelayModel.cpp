@@ -101,18 +101,24 @@ double Smallest(const RelayElement& e, const RelayQuantities& q)
 
 }  // namespace
 
+const char* const RelayModel::DefaultText =
+    "# A multifunction relay for the delivered 5 A relay types: its trip contact is sense input 1.\n"
+    "# Currents on channels 1-4 with the scale factor 20 A of the 5 A relays; voltages on channels\n"
+    "# 5-8 with the 60 V of the voltage relays (tests written with 30 V see twice their voltage).\n"
+    "channel 1-4 scale=20\n"
+    "channel 5-8 scale=60\n"
+    "channel 9-12 scale=1\n"
+    "over      input=1 channels=1-3 pickup=5 delay=100                  # 51 definite time\n"
+    "under     input=1 channels=5-7 pickup=48 delay=200 mode=all block=10  # 27 three-phase\n"
+    "underfreq input=1 pickup=58.5 delay=100 channels=5-7 block=10       # 81U\n"
+    "iec       input=5 channels=1-3 pickup=5 tms=0.1 curve=SI             # 51 inverse time\n"
+    "loopback  input=4 output=1\n";
+
 RelayModel RelayModel::Default()
 {
     RelayModel model;
     std::string error;
-    Parse(
-        "# Feeder protection on a 5 A / 69 V secondary circuit, in the units of the delivered tests.\n"
-        "channel 1-12 scale=1\n"
-        "over     input=1 channels=1,2,3 pickup=6 delay=100\n"
-        "under    input=2 channels=5,6,7 pickup=50 delay=50 block=10\n"
-        "iec      input=3 channels=1,2,3 pickup=5 tms=0.1 curve=SI\n"
-        "loopback input=4 output=1\n",
-        model, error);
+    Parse(DefaultText, model, error);
     return model;
 }
 
@@ -253,6 +259,13 @@ bool RelayModel::Parse(std::string_view text, RelayModel& model, std::string& er
         } else if (!frequency) {
             return fail("missing CHANNELS");
         }
+        if (auto it = values.find("MODE"); it != values.end()) {
+            const std::string mode = UpperCase(it->second);
+            if (mode != "ANY" && mode != "ALL")
+                return fail("mode must be any or all");
+            element.allChannels = mode == "ALL";
+            values.erase(it);
+        }
         if (!number("PICKUP", 0, true, element.pickup))
             return false;
         if (element.pickup <= 0)
@@ -309,13 +322,13 @@ std::string RelayModel::FormatHelp()
         "  latency MS                  time from a contact's movement until the input sees it\n"
         "                              (default 1.1, the delay the host takes off every input time)\n"
         "  nominal-frequency HZ        cycle length for the RMS of played-back waveforms (default 60)\n"
-        "  over  input=N channels=L pickup=X delay=MS [dropout=0.95] [contact=no|nc]\n"
-        "        definite time: picks up when the largest magnitude reaches X, operates MS later,\n"
-        "        resets below dropout x X\n"
-        "  under input=N channels=L pickup=X delay=MS [dropout=1.05] [block=B] [contact=no|nc]\n"
-        "        definite time on the smallest magnitude at or below X; blocked while every\n"
-        "        channel is below B (a dead circuit)\n"
-        "  iec   input=N channels=L pickup=IS tms=T [curve=SI|VI|EI|LTI] [dropout=0.95]\n"
+        "  over  input=N channels=L pickup=X delay=MS [dropout=0.95] [mode=any|all] [contact=no|nc]\n"
+        "        definite time: picks up when a magnitude (mode=all: every one) reaches X, operates\n"
+        "        MS later, resets below dropout x X\n"
+        "  under input=N channels=L pickup=X delay=MS [dropout=1.05] [mode=any|all] [block=B]\n"
+        "        definite time on a magnitude (mode=all: every one) at or below X; blocked while\n"
+        "        every channel is below B (a dead circuit)\n"
+        "  iec   input=N channels=L pickup=IS tms=T [curve=SI|VI|EI|LTI] [dropout=0.95] [mode=any|all]\n"
         "        inverse time: t = T x k / ((I/IS)^a - 1), SI k=0.14 a=0.02, VI 13.5/1, EI 80/2,\n"
         "        LTI 120/1; integrated tick by tick while I changes, instant reset\n"
         "  overfreq / underfreq input=N pickup=HZ delay=MS [channels=L block=B] [dropout=1]\n"
@@ -341,6 +354,8 @@ std::string RelayModel::Describe() const
         } else {
             if (!e.channels.empty())
                 line += " channels=" + ChannelListText(e.channels);
+            if (e.allChannels)
+                line += " mode=all";
             line += " pickup=" + Number(e.pickup);
             if (e.kind == RelayElement::Kind::Iec)
                 line += " tms=" + Number(e.tms) + " curve=" + e.curve;
@@ -387,11 +402,11 @@ RelayModel::ElementState RelayModel::Step(const RelayElement& e, const ElementSt
     switch (e.kind) {
     case RelayElement::Kind::Over:
     case RelayElement::Kind::Iec:
-        value = Largest(e, q);
+        value = e.allChannels ? Smallest(e, q) : Largest(e, q);
         active = value >= e.pickup * (s.picked ? e.dropout : 1.0) * (1 - Tolerance);
         break;
     case RelayElement::Kind::Under:
-        value = Smallest(e, q);
+        value = e.allChannels ? Largest(e, q) : Smallest(e, q);
         active = Largest(e, q) >= e.block && value <= e.pickup * (s.picked ? e.dropout : 1.0) * (1 + Tolerance);
         break;
     case RelayElement::Kind::OverFrequency:

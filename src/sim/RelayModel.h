@@ -27,7 +27,8 @@ struct RelayElement {
     enum class Kind { Over, Under, Iec, OverFrequency, UnderFrequency, Loopback };
     Kind kind = Kind::Over;
     int input = 0;                 // sense input 1 to 6 that the element's contact drives
-    std::vector<int> channels;     // measured channels (1 to 12): over and iec take the largest, under the smallest
+    std::vector<int> channels;     // measured channels (1 to 12)
+    bool allChannels = false;      // operate only when every channel is beyond the setting (else any one)
     double pickup = 0;             // relay units, or Hz for the frequency elements
     double dropout = 1;            // ratio of pickup at which a picked-up element resets
     double block = 0;              // under and frequency elements: not picked up while every channel is below this
@@ -44,8 +45,9 @@ class RelayModel {
 public:
     static constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
 
-    // The built-in model used without --relay (described by Describe()).
+    // The built-in model used without --relay, and its text.
     static RelayModel Default();
+    static const char* const DefaultText;
     // Reads a model file's text; on failure returns false with a message naming the line.
     static bool Parse(std::string_view text, RelayModel& model, std::string& error);
     // The model file format, for --help and the documentation.

@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         long number = 0;
         if (arg == "--help" || arg == "-h") {
             std::cout << Usage << "\n" << RelayModel::FormatHelp() << "\nThe built-in model:\n"
-                      << RelayModel::Default().Describe();
+                      << RelayModel::DefaultText;
             return 0;
         } else if (arg == "--link") {
             if (!value(text)) return UsageError("--link needs a path");

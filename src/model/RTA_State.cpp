@@ -139,7 +139,7 @@ Status RTA_State::ParseChannel(std::string_view numberText, std::string_view mag
         status = [&]() -> Status {
             if (finalFrequency_ != initialFrequency_) return msg::Err17;
             setting.Kind = ChannelKind::Comtrade;
-            setting.FileName = CutTo(Trim(rampOrFileText), kFileNameCapacity);
+            setting.FileName = TrimmedTo(rampOrFileText, kFileNameCapacity);
             std::vector<std::string> fields;
             if (SplitFields(phaseOrDescriptionText, ',', fields) != 3) return msg::Err18;
             const auto channel = ReadInteger(fields[0]);

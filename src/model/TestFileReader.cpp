@@ -106,7 +106,7 @@ Status TestFileReader::ReadCurrentLayout() {
         if (!ValidOutputNumber(line, number)) return msg::Err05;
         std::string_view label;
         if (!Next(label)) return msg::Err55;
-        configuration().OutputLabels[number - 1] = CutTo(Trim(label), kIoLabelCapacity);
+        configuration().OutputLabels[number - 1] = TrimmedTo(label, kIoLabelCapacity);
     }
     for (;;) {
         if (!Next(line)) return msg::Err55;
@@ -115,7 +115,7 @@ Status TestFileReader::ReadCurrentLayout() {
         if (!ValidInputNumber(line, number)) return msg::Err07;
         std::string_view label;
         if (!Next(label)) return msg::Err55;
-        configuration().InputLabels[number - 1] = CutTo(Trim(label), kIoLabelCapacity);
+        configuration().InputLabels[number - 1] = TrimmedTo(label, kIoLabelCapacity);
     }
     for (;;) {
         if (!Next(line)) return msg::Err55;
@@ -189,7 +189,8 @@ Status TestFileReader::ReadOldLayout() {
     test_.description_ = std::string(line);
     if (!Next(line)) return msg::Err55;
     std::int32_t count = 0;
-    if (!ValidStateNumber(line, count)) return msg::Err00;
+    // A test has at least one state; in this layout the count is the only place that says so.
+    if (!ValidStateNumber(line, count) || count == 0) return msg::Err00;
     if (const Status status = ReadRelayName()) return status;
     for (int i = 1; i <= kChannelCount; ++i) {
         std::string_view label, scale, unit;
@@ -199,11 +200,11 @@ Status TestFileReader::ReadOldLayout() {
     }
     for (int i = 1; i <= kOutputCount; ++i) {
         if (!Next(line)) return msg::Err55;
-        configuration().OutputLabels[i - 1] = CutTo(Trim(line), kIoLabelCapacity);
+        configuration().OutputLabels[i - 1] = TrimmedTo(line, kIoLabelCapacity);
     }
     for (int i = 1; i <= kInputCount; ++i) {
         if (!Next(line)) return msg::Err55;
-        configuration().InputLabels[i - 1] = CutTo(Trim(line), kIoLabelCapacity);
+        configuration().InputLabels[i - 1] = TrimmedTo(line, kIoLabelCapacity);
     }
     if (!Next(line)) return msg::Err55;  // "MEMO"
     bool firstSetLineRead = false;

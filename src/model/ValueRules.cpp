@@ -133,7 +133,7 @@ Status ParseChannelConfig(std::string_view labelText, std::string_view scaleText
     if (!ValidScaleFactor(scaleText, scale)) return msg::Err57;
     std::string unit;
     if (!ValidUnitDesignator(unitText, unit)) return msg::Err58;
-    config.Label = CutTo(label, kChannelLabelCapacity);
+    config.Label = TrimmedTo(label, kChannelLabelCapacity);
     config.ScaleFactor = scale;
     config.Unit = CutTo(unit, kUnitCapacity);
     return 0;
@@ -166,6 +166,8 @@ std::int64_t RunTimeTicks(const RunTime& runTime, double frequency) {
     if (ticks < -kLimit) return -static_cast<std::int64_t>(kLimit);
     return static_cast<std::int64_t>(std::trunc(ticks));
 }
+
+std::string TrimmedTo(std::string_view text, std::size_t capacity) { return Trim(CutTo(Trim(text), capacity)); }
 
 std::string FixedText(double value, int decimals) {
     if (decimals < 0) decimals = 0;

@@ -71,6 +71,12 @@ double TicksToUnit(std::string_view unit, double ticks, double frequency);
 // positive (cycles), and limited to the range of a 64-bit integer.
 std::int64_t RunTimeTicks(const RunTime& runTime, double frequency);
 
+// ---- Texts of fixed capacity ----
+
+// The text trimmed and cut to capacity; blanks that the cut leaves at the end are trimmed too, so
+// that reading the stored text again gives the same text.
+std::string TrimmedTo(std::string_view text, std::size_t capacity);
+
 // ---- Number texts ----
 
 // Fixed notation with two decimals, "." as separator ("60.00"); a value that rounds to zero is

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, TestFileFixtures,
     ::testing::Values(LoadCase{"good_current.rta", 0, 2}, LoadCase{"good_current_lf.rta", 0, 2},
                       LoadCase{"good_old.rta", 0, 2}, LoadCase{"old_short_memo.rta", 0, 2},
-                      LoadCase{"old_truncated.rta", 20064, 1},
+                      LoadCase{"old_truncated.rta", 20064, 1}, LoadCase{"old_no_states.rta", 20003, 0},
                       LoadCase{"leading_blank_line.rta", 0, 2}, LoadCase{"lowercase_keywords.rta", 0, 2},
                       LoadCase{"next_state_beyond_count.rta", 0, 2}, LoadCase{"indented_new.rta", 20064, 0},
                       LoadCase{"empty.rta", 20064, 0}, LoadCase{"no_header.rta", 20064, 0},

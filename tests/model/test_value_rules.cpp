@@ -101,7 +101,7 @@ TEST(ValueRules, ChannelConfig) {
     EXPECT_EQ(ParseChannelConfig("IA", "10", "MA", config), 20067);
     EXPECT_EQ(config.Label, "OLD");
     ASSERT_EQ(ParseChannelConfig(" A very long channel label ", "10", "kv", config), 0);
-    EXPECT_EQ(config.Label, "A very long channel ");
+    EXPECT_EQ(config.Label, "A very long channel");  // a blank left at the cut goes too
     EXPECT_EQ(config.ScaleFactor, 10.0);
     EXPECT_EQ(config.Unit, "KV");
 }

@@ -156,8 +156,9 @@ void RTA_Test::Compile(const std::string& path) const {
     } guard{temporary};
 
     {
-        std::ofstream file;
+        // The buffer outlives the stream, which flushes into it when an exception unwinds it.
         auto buffer = std::make_unique<char[]>(1 << 20);
+        std::ofstream file;
         file.rdbuf()->pubsetbuf(buffer.get(), 1 << 20);
         file.open(temporary, std::ios::binary | std::ios::trunc);
         if (!file) throw RTA_Exception(msg::Err28, target);

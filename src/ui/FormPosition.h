@@ -1,0 +1,19 @@
+#pragma once
+// Windows remember where the user left them, in the settings section named after the window.
+
+class QWidget;
+class QString;
+
+namespace kov {
+
+// Writes the window's "Left" and "Top" (screen pixels) into its section (the window's object name
+// unless a section is given).
+void SaveFormPosition(const QWidget& form);
+void SaveFormPosition(const QWidget& form, const QString& section);
+
+// Places the window at its stored "Left", "Top"; centred on the screen when either is missing (-1)
+// or when fewer than 20 pixels of the window would remain on the screen right of or below them.
+void RestoreFormPosition(QWidget& form);
+void RestoreFormPosition(QWidget& form, const QString& section);
+
+}  // namespace kov

@@ -1,0 +1,6 @@
+#include "ui/StartUp.h"
+
+int main(int argc, char** argv)
+{
+    return kov::RunProgram(argc, argv);
+}

@@ -44,6 +44,8 @@ public:
     void Cancel();
 
     bool Active() const { return state_ != State::Idle; }
+    // Every block was acknowledged and the end of file went out; only its answer is missing.
+    bool EndSent() const { return state_ == State::WaitEndReply; }
     // Number of the block under way, counting from 1 past 255 (0 before the first block).
     int BlockNumber() const { return block_; }
     qint64 BytesTransferred() const { return acknowledged_; }

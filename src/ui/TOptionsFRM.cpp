@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "ui/DialogHelp.h"
+#include "ui/HelpViewer.h"
 #include "ui/FormPosition.h"
 #include "ui/TStateFRM.h"
 #include "ui/settings/SettingsStore.h"
@@ -19,7 +19,7 @@ namespace kov {
 namespace {
 
 const QString Section = QStringLiteral("TestOptions");
-constexpr int HelpTopic = 138;  // the test options page of the help
+constexpr int HelpTopic = kHelpTestOptions;
 
 }  // namespace
 
@@ -51,7 +51,7 @@ TOptionsFRM::TOptionsFRM(TestOptions& options, QWidget* parent) : QDialog(parent
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelpTopic(this, HelpTopic); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelp(HelpTopic, this); });
     adjustSize();
     setFixedSize(sizeHint());
 

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ui/FormPosition.h"
-#include "ui/DialogHelp.h"
+#include "ui/HelpViewer.h"
 #include "ui/Prompt.h"
 #include "ui/settings/SettingsStore.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 const QString Section = QStringLiteral("Communications");
 constexpr int ComEntries = 32;
-constexpr int HelpTopic = 136;
+constexpr int HelpTopic = kHelpCommunications;
 
 // /dev/ttyS0 .. /dev/ttyS31 are the COM entries already.
 bool IsComDevice(const QString& path)
@@ -122,7 +122,7 @@ TParamsFRM::TParamsFRM(CommSettings& settings, std::function<void()> closePort, 
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelpTopic(this, HelpTopic); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelp(HelpTopic, this); });
 
     // Data bits, stop bits and parity are kept and saved like the others but are not offered: the
     // KTU's line is always 8 data bits, 2 stop bits, no parity.

@@ -25,6 +25,12 @@ constexpr Subcommand kSubcommands[] = {
     {"compile", kov::cli::CompileCommand, "compile TEST.rta -o OUT.rtp [--uut DB.uut]"},
     {"results", kov::cli::ResultsCommand, "results TEST.rta LINES.txt -o OUT.rtr [--uut DB.uut]"},
     {"show", kov::cli::ShowCommand, "show TEST.rta [--results R.rtr] [--uut DB.uut]"},
+#ifdef KOV_CLI_LINK
+    {"download", kov::cli::DownloadCommand, "download FILE.rtp --port DEV [--baud N] [--protocol xmodem|ascii]"},
+    {"run", kov::cli::RunCommand,
+     "run TEST.rta --port DEV [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr] [--times N] [--no-download] "
+     "[--uut DB.uut]"},
+#endif
 };
 
 int Usage() {

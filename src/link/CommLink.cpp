@@ -512,14 +512,23 @@ void CommLink::OnXModemError(int result) {
     Notify([&](CommObserver& o) { o.TransferErrorShown(text); });
 }
 
-void CommLink::OnXModemFinished(int /*result*/) {
+void CommLink::OnXModemFinished(int result) {
     xmodemWatchdog_.stop();
+    // The KTU checks the script once the file is in and answers an error as "ER" and the code
+    // right behind its last ACK; give those characters a moment to arrive.
+    if (result == XModemSender::Completed)
+        QTimer::singleShot(150, this, [this] { EndXModemTransfer(); });
+    else
+        EndXModemTransfer();
+}
+
+void CommLink::EndXModemTransfer() {
+    if (!downloading_) return;
     const auto errorAt = [](const std::string& text) -> std::optional<MessageId> {
         const auto at = text.find("ER");
         if (at == std::string::npos) return std::nullopt;
         return ParseErrorCode(std::string_view(text).substr(at + 2, 2));
     };
-    // The KTU's own error about the script arrives as text after (or instead of) the transfer's answers.
     if (auto code = errorAt(lines_.PartialLine))
         lastError_ = *code;
     else if (auto lineCode = errorAt(lines_.LastLine))

@@ -116,6 +116,7 @@ private:
     void OnXModemStatus();
     void OnXModemError(int result);
     void OnXModemFinished(int result);
+    void EndXModemTransfer();
     void StartXModemTransfer();
     void StartAsciiTransfer();
     void Finish(QObject* sender);

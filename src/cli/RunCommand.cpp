@@ -1,0 +1,118 @@
+// kov8130-cli run TEST.rta --port DEV [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr] [--times N]
+// [--no-download] [--uut DB.uut]: "Download Test and Run it" from the command line. Compiles the
+// test into the program folder's data/temp.rtp, downloads it, runs it (N times), parses each run's
+// result lines into the test and saves the results (default: the test's name with ".rtr"), then
+// prints what each state did. Ctrl-C stops the run with the KTU's abort sequence.
+
+#include "cli/Arguments.h"
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/LinkSession.h"
+#include "model/Text.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace kov::cli {
+
+namespace {
+
+// The states the last run visited, in the order it visited them, from the results' links.
+void PrintSummary(const RTA_Test& test, std::ostream& out) {
+    std::vector<bool> shown(static_cast<std::size_t>(test.StateCount()) + 1, false);
+    std::vector<int> order;
+    for (int n = 1; n <= test.StateCount(); ++n) {
+        const RTA_Result* result = test.State(n)->Result();
+        if (!result || result->PreviousState != 0) continue;
+        for (int k = n; k >= 1 && k <= test.StateCount() && !shown[static_cast<std::size_t>(k)] && test.State(k)->Result();
+             k = test.State(k)->Result()->NextState) {
+            shown[static_cast<std::size_t>(k)] = true;
+            order.push_back(k);
+        }
+    }
+    for (int n = 1; n <= test.StateCount(); ++n)
+        if (!shown[static_cast<std::size_t>(n)] && test.State(n)->Result()) order.push_back(n);
+
+    char text[160];
+    for (int n : order) {
+        const RTA_State& state = *test.State(n);
+        const RTA_Result& result = *state.Result();
+        std::snprintf(text, sizeof text, "State %d %s: %.3f %s, %.3f Hz, from %d to %d", n, state.Name().c_str(),
+                      result.Time, state.MaxTime().Unit.c_str(), result.FinalFrequency, int(result.PreviousState),
+                      int(result.NextState));
+        out << text << '\n';
+        for (int i = 1; i <= kInputCount; ++i) {
+            const ResultInput* input = result.Input(i);
+            if (!input) continue;
+            out << "  Input " << i << " " << test.InputLabel(i) << ": " << Trim(input->TimeText);
+            if (input->Time > 0.0) out << ' ' << input->Unit;
+            out << (input->FinalOpen ? ", open" : ", closed") << " at the end\n";
+        }
+    }
+}
+
+std::string ReplaceExtension(const std::string& path, const char* extension) {
+    return std::filesystem::path(path).replace_extension(extension).string();
+}
+
+}  // namespace
+
+int RunCommand(const std::vector<std::string>& arguments) {
+    static constexpr std::string_view kSynopsis =
+        "kov8130-cli run TEST.rta --port DEV [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr] [--times N] "
+        "[--no-download] [--uut DB.uut] [--timeout-ticks N]";
+    Arguments parsed;
+    std::string problem;
+    if (!parsed.Parse(arguments, {"--port", "--baud", "--protocol", "--timeout-ticks", "-o", "--times", "--uut"},
+                      {"--no-download"}, problem))
+        return Usage(kSynopsis, problem);
+    if (parsed.Positional().size() != 1) return Usage(kSynopsis, "one test file expected");
+    CommSettings settings;
+    if (!ReadLinkOptions(parsed, settings, problem)) return Usage(kSynopsis, problem);
+    int times = 1;
+    if (const auto value = parsed.Value("--times")) {
+        const auto number = ReadInteger(*value);
+        if (!number || *number < 1 || *number > 1000000) return Usage(kSynopsis, "--times must be 1 to 1000000");
+        times = *number;
+    }
+
+    if (!LoadRelayDatabase(parsed.Value("--uut"))) return kExitFailure;
+    RTA_Test test;
+    const std::string testPath = parsed.Positional()[0];
+    if (!LoadTest(testPath, test)) return kExitFailure;
+    const std::string output = parsed.Value("-o").value_or(ReplaceExtension(testPath, ".rtr"));
+    const std::string caption = std::filesystem::path(testPath).filename().string();
+
+    LinkSession session(settings);
+    if (!parsed.Has("--no-download")) {
+        int stateNumber = 0, entry = 0;
+        if (!test.CheckNextStates(stateNumber, entry))
+            return Report(LoadMessage(msg::Err23NextStateMissing) + " (state " + std::to_string(stateNumber) + ", entry " +
+                          std::to_string(entry) + ")");
+        const std::string script = RTA_Test::DefaultScriptPath();
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(script).parent_path(), error);
+        try {
+            test.Compile(script);
+        } catch (const RTA_Exception& failure) {
+            return Report(failure.Show());
+        }
+        if (const int code = session.Download(script, caption); code != 0)
+            return Report(LoadMessage(static_cast<MessageId>(code)));
+    }
+
+    for (int run = 1; run <= times; ++run) {
+        if (times > 1) std::cerr << "Test Run Count: " << run << '\n';
+        const int code = session.Run(caption);
+        if (code != 0) return Report(LoadMessage(static_cast<MessageId>(code)));
+        if (const Status status = test.ParseResults(session.Link().ResultLines()); status != 0)
+            return Report(LoadMessage(static_cast<MessageId>(status)));
+        if (!test.SaveResults(output)) return ReportStatus(msg::Err28, output);
+    }
+    std::cout << "Results: " << output << '\n';
+    PrintSummary(test, std::cout);
+    return kExitSuccess;
+}
+
+}  // namespace kov::cli

@@ -103,6 +103,8 @@ void KtuDevice::Receive(const std::uint8_t* data, std::size_t size, double wallM
     Tick(wallMs);
     for (std::size_t i = 0; i < size; ++i) {
         if (xmodem_) {
+            if (CommandEndsTransfer(data[i]))
+                continue;
             std::string reply;
             xmodem_->Receive(data + i, 1, wallMs, reply);
             SendRaw(reply);
@@ -313,8 +315,35 @@ void KtuDevice::LiveCommand(std::string_view line)
     runner_.SetOutputs(static_cast<std::uint16_t>(value));
 }
 
+bool KtuDevice::CommandEndsTransfer(std::uint8_t byte)
+{
+    // A host that gave up a transfer without cancelling it starts again with "AT" or "ST": between
+    // blocks such a command ends the transfer (the test stays cleared) and is answered as usual.
+    if (!xmodem_->BetweenBlocks()) {
+        textDuringTransfer_.clear();
+        return false;
+    }
+    if (byte == '\r') {
+        const std::string line = textDuringTransfer_;
+        textDuringTransfer_.clear();
+        if (line != "AT" && line != "ST" && line != "RV" && line != "NTX" && line != "ET")
+            return false;
+        if (onLog)
+            onLog('<', "(XModem transfer abandoned by the host)");
+        xmodem_.reset();
+        HandleLine(line, {});
+        return true;
+    }
+    if (byte >= 'A' && byte <= 'Z' && textDuringTransfer_.size() < 8)
+        textDuringTransfer_.push_back(static_cast<char>(byte));
+    else if (byte != '\n')
+        textDuringTransfer_.clear();
+    return false;
+}
+
 void KtuDevice::StartXModem()
 {
+    textDuringTransfer_.clear();
     test_.Clear();
     stream_.Reset();
     xmodem_ = std::make_unique<XModemReceiver>(options_.corruptBlock);
@@ -327,6 +356,13 @@ void KtuDevice::FinishXModem()
 {
     const XModemReceiver::Outcome outcome = xmodem_->State();
     std::vector<std::uint8_t> data = xmodem_->Data();
+    if (onLog) {
+        const char* how = outcome == XModemReceiver::Outcome::Finished    ? "finished"
+                          : outcome == XModemReceiver::Outcome::Cancelled ? "cancelled by the sender"
+                                                                          : "failed";
+        onLog('<', "(XModem transfer " + std::string(how) + ": " + std::to_string(xmodem_->BlocksAccepted()) +
+                       " blocks, " + std::to_string(xmodem_->NaksSent()) + " NAK)");
+    }
     xmodem_.reset();
     if (outcome == XModemReceiver::Outcome::Cancelled)
         return;

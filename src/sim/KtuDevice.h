@@ -67,6 +67,7 @@ private:
     void LiveCommand(std::string_view line);
     void StartXModem();
     void FinishXModem();
+    bool CommandEndsTransfer(std::uint8_t byte);
     void SendLine(std::string_view line, bool lineEnd = true);
     void SendError(int code, bool lineEnd = true);
     void SendRaw(std::string_view bytes);
@@ -79,6 +80,7 @@ private:
     TestRunner runner_;
     CommandStream stream_;
     std::unique_ptr<XModemReceiver> xmodem_;
+    std::string textDuringTransfer_;  // printable characters received between XModem blocks
     std::string output_;
     bool paused_ = false;
     bool mute_ = false;

@@ -44,6 +44,8 @@ public:
     void Poll(double nowMs, std::string& reply);
 
     Outcome State() const { return outcome_; }
+    // True while no block is being received (before the first one and between blocks).
+    bool BetweenBlocks() const { return phase_ != Phase::InBlock; }
     // The bytes of every accepted block in order, padding included.
     const std::vector<std::uint8_t>& Data() const { return data_; }
     int BlocksAccepted() const { return blocksAccepted_; }

@@ -274,6 +274,22 @@ TEST(SimDevice, XModemErrorsFollowTheTransferWithoutLineEnd)
     EXPECT_FALSE(cancelled.device.Receiving());
 }
 
+TEST(SimDevice, ACommandBetweenBlocksEndsAnAbandonedTransfer)
+{
+    Line line;
+    line.Send("NTX\r\n");
+    EXPECT_EQ(line.Send("AT"), "");
+    EXPECT_EQ(line.Send("\r\n"), "ER08\r\n");
+    EXPECT_FALSE(line.device.Receiving());
+    EXPECT_EQ(line.Send("ET\r\n"), "ER07\r\n");
+
+    line.Send("NTX\r\n");
+    EXPECT_EQ(line.Send(Block(1, TwoSetScript())), Ack);
+    EXPECT_EQ(line.Send("ST\r\n"), "ST00\r\n");
+    EXPECT_FALSE(line.device.Receiving());
+    EXPECT_EQ(line.Send("ET\r\n"), "ER07\r\n");
+}
+
 TEST(SimDevice, XModemHandshakeRepeatsAndGivesUp)
 {
     Line line;

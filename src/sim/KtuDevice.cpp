@@ -1,9 +1,9 @@
 #include "sim/KtuDevice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "model/Text.h"
 #include "sim/KtuErrors.h"
 
 namespace kov::sim {

@@ -3,7 +3,10 @@
 
 #include <QAction>
 
+#include "ui/TConfigFRM.h"
 #include "ui/TStateFRM.h"
+#include "ui/TUutfrm.h"
+#include "model/RTA_Test.h"
 
 namespace kov {
 
@@ -29,12 +32,20 @@ void TStateFRM::Print1Click()
 
 void TStateFRM::RelayConfiguration1Click()
 {
-    Ready(*this, act_.RelayConfiguration);
+    if (!Ready(*this, act_.RelayConfiguration) || !test_)
+        return;
+    RelayConfiguration configuration;
+    if (!EditTestConfiguration(this, *test_, configuration))
+        return;
+    test_->SetDescription("");
+    test_->ApplyConfiguration(configuration);
+    ShowTest();
 }
 
 void TStateFRM::UutDatabase1Click()
 {
-    Ready(*this, act_.UutDatabase);
+    if (Ready(*this, act_.UutDatabase))
+        ShowUutDatabaseEditor(this);
 }
 
 void TStateFRM::FrontPanel1Click()

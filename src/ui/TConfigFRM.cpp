@@ -710,4 +710,46 @@ void TConfigFRM::done(int result)
     QDialog::done(result);
 }
 
+// ---- Running the dialog for the main window ----
+
+namespace {
+
+ConfigDialogRunner& Runner()
+{
+    static ConfigDialogRunner runner;
+    return runner;
+}
+
+int Run(TConfigFRM& form)
+{
+    return Runner() ? Runner()(form) : form.exec();
+}
+
+}  // namespace
+
+void SetConfigDialogRunner(ConfigDialogRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+bool ChooseNewTestConfiguration(QWidget* parent, RelayConfiguration& config)
+{
+    TConfigFRM form(parent);
+    form.SetNewTestMode();
+    if (Run(form) != QDialog::Accepted)
+        return false;
+    form.GetConfiguration(config);
+    return true;
+}
+
+bool EditTestConfiguration(QWidget* parent, const RTA_Test& test, RelayConfiguration& config)
+{
+    TConfigFRM form(parent);
+    form.SetEditMode(test);
+    if (Run(form) != QDialog::Accepted || form.DuplicateFound())
+        return false;
+    form.GetConfiguration(config);
+    return true;
+}
+
 }  // namespace kov

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 #include "model/RelayConfiguration.h"
 
@@ -112,5 +113,16 @@ private:
     LabelCellDelegate* outputDelegate_ = nullptr;
     LabelCellDelegate* inputDelegate_ = nullptr;
 };
+
+// How the dialog is run modally: exec() unless a test installs its own runner, which drives the
+// shown dialog and returns its result (an empty runner restores exec()).
+using ConfigDialogRunner = std::function<int(TConfigFRM&)>;
+void SetConfigDialogRunner(ConfigDialogRunner runner);
+
+// "New..." of the main window: the dialog in new-test mode. True after OK, with its configuration.
+bool ChooseNewTestConfiguration(QWidget* parent, RelayConfiguration& config);
+// "Relay Configuration..." and the label double clicks: the dialog in edit mode for the open test.
+// True after OK (with no duplicate label), with the configuration to apply.
+bool EditTestConfiguration(QWidget* parent, const RTA_Test& test, RelayConfiguration& config);
 
 }  // namespace kov

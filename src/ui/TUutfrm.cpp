@@ -1005,10 +1005,28 @@ void TUutfrm::HelpBtnClick()
     ShowHelp(kHelpTopic, this);
 }
 
+namespace {
+
+UutEditorRunner& EditorRunner()
+{
+    static UutEditorRunner runner;
+    return runner;
+}
+
+}  // namespace
+
+void SetUutEditorRunner(UutEditorRunner runner)
+{
+    EditorRunner() = std::move(runner);
+}
+
 void ShowUutDatabaseEditor(QWidget* parent)
 {
     TUutfrm form(parent);
-    form.exec();
+    if (EditorRunner())
+        EditorRunner()(form);
+    else
+        form.exec();
 }
 
 }  // namespace kov

@@ -146,4 +146,9 @@ private:
 // "&New Relay").
 void ShowUutDatabaseEditor(QWidget* parent);
 
+// How the editor is run modally: exec() unless a test installs its own runner, which drives the
+// shown editor and closes it (an empty runner restores exec()).
+using UutEditorRunner = std::function<void(TUutfrm&)>;
+void SetUutEditorRunner(UutEditorRunner runner);
+
 }  // namespace kov

@@ -16,6 +16,7 @@
 #include "ui/Prompt.h"
 #include "ui/TResultFRM.h"
 #include "ui/TStateFRM.h"
+#include "ui/TConfigFRM.h"
 #include "ui/settings/SettingsStore.h"
 
 namespace kov {
@@ -203,35 +204,18 @@ void TStateFRM::New1Click()
     if (!editValid_)
         return;
     AskSaveIfModified();
-    // Until the relay configuration dialog is there, the relay is picked from the database's list.
-    std::vector<std::string> names;
-    if (CurrentUut)
-        CurrentUut->RelayNames(names);
-    QStringList relays;
-    for (const std::string& name : names)
-        relays << Q(name);
-    if (relays.isEmpty()) {
-        CurrentPrompt().Information(this, QStringLiteral("The UUT database holds no relay."));
-        return;
-    }
-    const QString chosen = CurrentPrompt().ChooseItem(this, QStringLiteral("New Test"), QStringLiteral("Relay:"), relays);
-    if (chosen.isEmpty())
+    RelayConfiguration configuration;
+    if (!ChooseNewTestConfiguration(this, configuration))
         return;
     auto test = std::make_unique<RTA_Test>();
-    RelayConfiguration configuration;
-    configuration.RelayName = S(chosen);
-    if (CurrentUut)
-        CurrentUut->LookupChannels(configuration);
-    for (int i = 1; i <= kInputCount; ++i)
-        configuration.InputLabels[i - 1] = "IN" + std::to_string(i);
-    for (int i = 1; i <= kOutputCount; ++i)
-        configuration.OutputLabels[i - 1] = "OUT" + std::to_string(i);
     test->SetDescription("");
     test->ApplyConfiguration(configuration);
     test->Reset();
     ReplaceTest(std::move(test));
     ShowTest();
     test_->ClearModified();
+    if (resultViewer_)
+        resultViewer_->Refresh();
 }
 
 QString TStateFRM::DialogDirectory() const

@@ -11,6 +11,8 @@
 #include "model/Messages.h"
 #include "model/RTA_Test.h"
 #include "ui/TConfigFRM.h"
+#include "ui/TStateFRM.h"
+#include "ui/TUutfrm.h"
 
 namespace kov {
 namespace {
@@ -351,6 +353,78 @@ TEST_F(ConfigFRMTest, PageAndWidthAreRememberedForTheNextOpening)
     auto form = OpenNew();
     EXPECT_TRUE(form->DetailsShown());
     EXPECT_EQ(form->PageControl1->currentWidget(), form->InOutLbls);
+}
+
+TEST_F(ConfigFRMTest, MainWindowCommandsOpenTheDialogs)
+{
+    TStateFRM window;
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.Act().RelayConfiguration->isEnabled());
+    ASSERT_TRUE(window.Act().UutDatabase->isEnabled());
+
+    // "New...": the dialog in new-test mode; OK gives a new test with one state for the relay chosen.
+    SetConfigDialogRunner([](TConfigFRM& form) {
+        form.show();
+        EXPECT_EQ(form.CurrentMode(), TConfigFRM::Mode::NewTest);
+        form.RelayTypeCmb->setCurrentText("F51");
+        form.OutputStrGrid->item(0, 1)->setText("TRIP");
+        form.OKBtn->click();
+        return form.result();
+    });
+    window.Act().New->trigger();
+    RTA_Test* test = window.Test();
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(test->RelayName(), "F51");
+    EXPECT_EQ(test->ChannelLabel(1), "IA");
+    EXPECT_EQ(test->ChannelScale(1), 100.0);
+    EXPECT_EQ(test->OutputLabel(1), "TRIP");
+    EXPECT_EQ(test->InputLabel(6), "IN6");
+    EXPECT_EQ(test->StateCount(), 1);
+    EXPECT_FALSE(test->IsModified());
+    EXPECT_TRUE(window.windowTitle().endsWith("   (F51)")) << window.windowTitle().toStdString();
+
+    // Cancel keeps the open test.
+    SetConfigDialogRunner([](TConfigFRM& form) {
+        form.show();
+        form.CancelBtn->click();
+        return form.result();
+    });
+    window.Act().New->trigger();
+    EXPECT_EQ(window.Test(), test);
+
+    // "Relay Configuration...": edit mode on the open test; OK clears the description and applies.
+    test->SetDescription("Feeder 7");
+    SetConfigDialogRunner([](TConfigFRM& form) {
+        form.show();
+        EXPECT_EQ(form.CurrentMode(), TConfigFRM::Mode::Edit);
+        EXPECT_EQ(form.TestDescMemo->toPlainText(), "Feeder 7");
+        form.RelayTypeCmb->setCurrentText("m46");
+        form.InputStrGrid->item(1, 1)->setText("52B");
+        form.OKBtn->click();
+        return form.result();
+    });
+    window.Act().RelayConfiguration->trigger();
+    EXPECT_EQ(window.Test()->RelayName(), "m46");
+    EXPECT_EQ(window.Test()->Description(), "");
+    EXPECT_EQ(window.Test()->Configuration().Memo, (std::vector<std::string>{"Feeder 7"}));
+    EXPECT_EQ(window.Test()->InputLabel(2), "52B");
+    EXPECT_EQ(window.Test()->OutputLabel(1), "TRIP");
+    EXPECT_TRUE(window.Test()->IsModified());
+
+    // "UUT Database...": the editor.
+    bool edited = false;
+    SetUutEditorRunner([&edited](TUutfrm& form) {
+        form.show();
+        edited = form.RelayNameCmb->count() == 5;
+        form.close();
+    });
+    window.Act().UutDatabase->trigger();
+    EXPECT_TRUE(edited);
+
+    SetConfigDialogRunner({});
+    SetUutEditorRunner({});
+    window.Test()->ClearModified();
 }
 
 }  // namespace

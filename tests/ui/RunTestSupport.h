@@ -133,6 +133,7 @@ struct LinkRecorder : CommObserver {
     std::vector<std::string> steps;
     std::vector<int> progress;
     std::vector<std::string> protocols;
+    std::vector<std::string> captions;
     std::function<void(const std::string&)> onIndicator;
 
     void StatusIndicatorChanged(const std::string& text, IndicatorColour) override
@@ -154,6 +155,7 @@ struct LinkRecorder : CommObserver {
     void DownloadStepChanged(const std::string& text) override { steps.push_back(text); }
     void ProgressChanged(int percent) override { progress.push_back(percent); }
     void ProtocolShown(const std::string& name) override { protocols.push_back(name); }
+    void CaptionChanged(const std::string& caption) override { captions.push_back(caption); }
 
     int Count(const std::string& command) const
     {

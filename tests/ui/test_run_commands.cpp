@@ -228,7 +228,11 @@ TEST(RunCommands, LargeComtradeTestDownloadsWithAMovingProgressBarAndAResponsive
     RunBench bench;
     bench.main->OpenTestFile(ProgramDirectory() + QStringLiteral("samples/comtrade_fault.rta"));
     RTA_Test& test = *bench.main->Test();
-    const RTA_State fault = *test.State(2);
+    // Copies of the fault state play the record's three currents (the voltages as phasors), so the
+    // whole test fits the KTU's memory of 1 MiB.
+    RTA_State fault = *test.State(2);
+    for (int channel = 4; channel <= 7; ++channel)
+        ASSERT_EQ(fault.ParseChannel(std::to_string(channel), "67.00", "0.00", "0.00", test.Configuration()), 0);
     while (test.StateCount() < 255)
         ASSERT_EQ(test.AppendCopy(fault), 0);
     bench.main->ShowTest();
@@ -274,14 +278,12 @@ TEST(RunCommands, RunTestLoadedRightAfterStartUpUsesTheCaptionTest)
 {
     RunBench bench;
     bench.OpenSample(QStringLiteral("overcurrent.rta"));
-    QString captionDuringRun;
-    bench.recorder.onIndicator = [&](const std::string& text) {
-        if (text == "Test Running" && captionDuringRun.isEmpty())
-            captionDuringRun = bench.comm->windowTitle();
-    };
     bench.main->Act().RunLoaded->trigger();
     ASSERT_TRUE(bench.WaitIdle(30000));
-    EXPECT_EQ(captionDuringRun, QStringLiteral("Test"));
+    EXPECT_EQ(bench.recorder.captions, std::vector<std::string>{"Test"});
+    EXPECT_EQ(bench.comm->windowTitle(), QStringLiteral("Test"));
+    // This virtual KTU holds no test yet: it refuses "ET" with its error 07.
+    EXPECT_EQ(bench.prompt.Texts(), QStringList{Message(msg::KtuErrBase + 7)});
 }
 
 // ---- Download an RTP File... ----

@@ -67,7 +67,7 @@ std::optional<std::int32_t> ReadInteger(std::string_view raw) {
     if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' && text[i + 1] == 'x') {  // "0X" is not a prefix
         base = 16;
         i += 2;
     }

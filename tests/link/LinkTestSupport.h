@@ -115,4 +115,25 @@ inline std::string SampleScript(std::size_t bytes) {
     return text;
 }
 
+// A script the KTU accepts: `sets` sets of twelve silent channels, each ending the test.
+inline std::string ValidScript(int sets) {
+    std::string text = "NT\nFS01\n";
+    char line[64];
+    for (int n = 1; n <= sets; ++n) {
+        std::snprintf(line, sizeof line, "SN%02X\nTT%08X\n", n, 1000 + n);
+        text += line;
+        for (int c = 1; c <= 12; ++c) {
+            std::snprintf(line, sizeof line, "AS%X%08X%04X%02X\n", c, (n * 7919u + c * 104729u) & 0x3FFFFFFF, (n * c) % 3600, 60);
+            text += line;
+        }
+        text += "MC1\nRS045D\nRI0000\nOC000\n";
+        for (int i = 1; i <= 6; ++i) {
+            std::snprintf(line, sizeof line, "FI%d00\nIT%d00\n", i, i);
+            text += line;
+        }
+        text += "NS0000000000000000\n";
+    }
+    return text;
+}
+
 }  // namespace kov::test

@@ -1,0 +1,302 @@
+// Whole downloads and runs against ktu-sim, the virtual KTU, started next to this test with --speed
+// so a run takes a fraction of its test time. Every download is compared byte for byte with what the
+// KTU kept, and every run's results with the lines the KTU sent.
+
+#include "LineRelay.h"
+#include "LinkTestSupport.h"
+
+#include "model/RTA_Test.h"
+#include "uut/RTA_UUT.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace kov;
+using namespace kov::test;
+
+namespace {
+
+const std::string kProgramDir = KOV_PROGRAM_DIR;
+const std::string kSamples = std::string(KOV_SOURCE_DIR) + "/data/samples/";
+
+class KtuSim {
+public:
+    ~KtuSim() { Stop(); }
+    bool Start(const std::string& link, QStringList options) {
+        options.prepend(QString::fromStdString(link));
+        options.prepend("--link");
+        process_.setProgram(QString::fromStdString(kProgramDir + "/ktu-sim"));
+        process_.setArguments(options);
+        process_.start();
+        if (!process_.waitForStarted(5000)) return false;
+        return WaitUntil([this] { return process_.canReadLine() || process_.state() != QProcess::Running; }, 5000) &&
+               process_.readLine().startsWith("ktu-sim ready on");
+    }
+    void Stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(1000);
+    }
+
+private:
+    QProcess process_;
+};
+
+class KtuSimLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(dir.isValid());
+        port = Path("ktu");
+        saved = Path("saved.rtp");
+    }
+    std::string Path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
+    void StartSim(QStringList options, const std::string& link = {}) {
+        options << "--save-download" << QString::fromStdString(saved);
+        ASSERT_TRUE(sim.Start(link.empty() ? port : link, options));
+    }
+    void MakeLink(const std::string& device, std::int32_t ticks = 18, std::uint8_t protocol = ProtocolXModem) {
+        CommSettings settings = TestSettings(device, ticks);
+        settings.Protocol = protocol;
+        link = std::make_unique<CommLink>();
+        link->SetSettings(settings);
+        link->AddObserver(&observer);
+    }
+    int Download(const std::string& file) {
+        Completion done;
+        EXPECT_TRUE(link->Download(file, "", done.Handler(), true));
+        EXPECT_TRUE(done.Wait(60000));
+        EXPECT_EQ(done.calls, 1);
+        return done.code;
+    }
+    int Run(std::function<void()> during = {}) {
+        Completion done;
+        EXPECT_TRUE(link->Run("run", true, done.Handler()));
+        if (during) during();
+        EXPECT_TRUE(done.Wait(30000));
+        EXPECT_EQ(done.calls, 1);
+        return done.code;
+    }
+    // The sample test compiled to a script beside the test.
+    std::string CompileSample(RTA_Test& test, const std::string& sample) {
+        if (!CurrentUut) CurrentUut = std::make_unique<RTA_UUT>(kProgramDir + "/zaviriz5.uut");
+        EXPECT_EQ(test.LoadFromFile(kSamples + sample), 0);
+        const std::string script = Path("test.rtp");
+        test.Compile(script);
+        return script;
+    }
+
+    QTemporaryDir dir;
+    std::string port, saved;
+    KtuSim sim;
+    RecordingObserver observer;
+    std::unique_ptr<CommLink> link;
+};
+
+}  // namespace
+
+TEST_F(KtuSimLink, StatusCheck) {
+    const struct {
+        QStringList options;
+        int code;
+    } cases[] = {{{}, 0},
+                 {{"--status", "08"}, 0},
+                 {{"--status", "01"}, 10009},
+                 {{"--status", "02"}, 10009},
+                 {{"--status", "04"}, 10009},
+                 {{"--silent"}, 10007}};
+    for (const auto& c : cases) {
+        KtuSim one;
+        ASSERT_TRUE(one.Start(port, c.options));
+        MakeLink(port, 18);
+        ASSERT_TRUE(link->OpenPort());
+        EXPECT_EQ(link->CheckStatus(), c.code == 0) << c.options.join(' ').toStdString();
+        EXPECT_EQ(link->LastError(), c.code) << c.options.join(' ').toStdString();
+        link.reset();
+    }
+}
+
+TEST_F(KtuSimLink, DownloadsArriveByteForByteByEitherProtocol) {
+    RTA_Test test;
+    const std::string script = CompileSample(test, "overcurrent.rta");
+    const std::string expected = ReadWholeFile(script);
+    ASSERT_FALSE(expected.empty());
+    const struct {
+        const char* firmware;
+        std::uint8_t setting;
+        const char* protocol;
+    } cases[] = {{"102", ProtocolXModem, "XModem"}, {"101", ProtocolXModem, "ASCII"}, {"102", ProtocolAscii, "ASCII"}};
+    for (const auto& c : cases) {
+        KtuSim one;
+        std::remove(saved.c_str());
+        ASSERT_TRUE(one.Start(port, {"--firmware", c.firmware, "--save-download", QString::fromStdString(saved)}));
+        MakeLink(port, 18, c.setting);
+        EXPECT_EQ(Download(script), 0) << c.firmware;
+        EXPECT_EQ(link->DownloadProtocol(), c.protocol);
+        EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(saved) == expected; }, 3000)) << c.protocol;
+        link.reset();
+    }
+}
+
+TEST_F(KtuSimLink, PickUpAndTripTestRunsAndItsResultsMatchTheLines) {
+    RTA_Test test;
+    const std::string script = CompileSample(test, "overcurrent.rta");
+    ASSERT_EQ(test.StateCount(), 2);
+    StartSim({"--speed", "20"});
+    MakeLink(port, 18);
+    ASSERT_EQ(Download(script), 0);
+    ASSERT_EQ(Run(), 0);
+    const std::vector<std::string> lines = link->ResultLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "ET");
+    EXPECT_EQ(lines.back(), "TC");
+    ASSERT_EQ(test.ParseResults(lines), 0);
+
+    // Read the lines independently: the state change into state 2 and the trip input's operation.
+    long enteredTwo = -1, tripped = -1;
+    for (const auto& line : lines) {
+        if (line.size() == 18 && line.compare(0, 5, "C01S0") == 0 && line[5] == '2')
+            enteredTwo = std::stol(line.substr(7, 8), nullptr, 16);
+        if (line.size() == 14 && line.compare(0, 5, "S02I1") == 0) tripped = std::stol(line.substr(6, 8), nullptr, 16);
+    }
+    ASSERT_GE(enteredTwo, 0);
+    ASSERT_GE(tripped, enteredTwo);
+    const RTA_Result* trip = test.State(2)->Result();
+    ASSERT_NE(trip, nullptr);
+    const ResultInput* input = trip->Input(1);
+    ASSERT_NE(input, nullptr);
+    const double expectedMs = (tripped - enteredTwo - 11) / 10.0;
+    EXPECT_NEAR(input->Time, expectedMs, 1e-9);
+    EXPECT_FALSE(input->FinalOpen);
+    EXPECT_EQ(trip->PreviousState, 1);
+    EXPECT_EQ(trip->NextState, 0);
+    EXPECT_EQ(test.State(1)->Result()->NextState, 2);
+    // The relay model trips the overcurrent element in about 100 ms at this current.
+    EXPECT_GT(input->Time, 20.0);
+    EXPECT_LT(input->Time, 1000.0);
+}
+
+TEST_F(KtuSimLink, StopDuringARunEndsItWithTheAbortSequence) {
+    RTA_Test test;
+    const std::string script = CompileSample(test, "overcurrent.rta");
+    StartSim({"--speed", "1", "--log", QString::fromStdString(Path("sim.log"))});
+    MakeLink(port, 36);
+    ASSERT_EQ(Download(script), 0);
+    const int code = Run([this] {
+        ASSERT_TRUE(WaitUntil([this] { return !link->ResultLines().empty(); }, 5000));
+        EXPECT_EQ(link->Abort(), 0);
+    });
+    EXPECT_EQ(code, 10005);
+    EXPECT_TRUE(observer.hazards.empty());
+}
+
+TEST_F(KtuSimLink, SilentKtuDuringARunTripsTheRunWatchdog) {
+    RTA_Test test;
+    const std::string script = CompileSample(test, "overcurrent.rta");
+    // Lines before the run: ER08, ST00, R102.0 for the download; ER08, ST00, ET for the run.
+    StartSim({"--speed", "1", "--stop-after", "6"});
+    MakeLink(port, 18);
+    ASSERT_EQ(Download(script), 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Run(), 10007);
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(KtuSimLink, KtuErrorReplies) {
+    RTA_Test test;
+    const std::string script = CompileSample(test, "overcurrent.rta");
+    {
+        KtuSim one;
+        ASSERT_TRUE(one.Start(port, {"--memory-overflow"}));
+        MakeLink(port, 18);
+        EXPECT_EQ(Download(script), 10105);  // "ER05" behind the transfer
+        link.reset();
+    }
+    {
+        KtuSim one;
+        ASSERT_TRUE(one.Start(port, {"--memory-overflow", "--firmware", "101"}));
+        MakeLink(port, 18);
+        EXPECT_EQ(Download(script), 10105);  // "ER05" line during the ASCII transfer
+        link.reset();
+    }
+    {
+        KtuSim one;
+        ASSERT_TRUE(one.Start(port, {}));
+        MakeLink(port, 18);
+        EXPECT_EQ(Run(), 10107);  // nothing loaded: "ER07"
+        link.reset();
+    }
+}
+
+TEST_F(KtuSimLink, RelayFaultsOnTheWayToTheSimulator) {
+    const std::string script = Path("big.rtp");
+    const std::string text = ValidScript(120);  // about 45 KB
+    WriteWholeFile(script, text);
+    FaultPlan flip, drop, duplicate, lostAck, noise;
+    flip.FrameFaults = {{2, FaultPlan::Frame::FlipBit}};
+    drop.FrameFaults = {{5, FaultPlan::Frame::DropByte}};
+    duplicate.FrameFaults = {{9, FaultPlan::Frame::Duplicate}};
+    lostAck.LostAcks = {14};
+    noise.RandomFlipRate = 0.1;
+    noise.Seed = 7;
+    const struct {
+        const char* name;
+        FaultPlan plan;
+    } cases[] = {{"bit flip", flip}, {"dropped byte", drop}, {"duplicated block", duplicate},
+                 {"lost ACK", lostAck}, {"seeded noise", noise}};
+    for (const auto& c : cases) {
+        KtuSim one;
+        std::remove(saved.c_str());
+        ASSERT_TRUE(one.Start(port, {"--save-download", QString::fromStdString(saved)}));
+        LineRelay relay;
+        ASSERT_TRUE(relay.Start(Path("host"), port, false, c.plan));
+        MakeLink(Path("host"), 36);
+        EXPECT_EQ(Download(script), 0) << c.name;
+        EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(saved) == text; }, 3000)) << c.name;
+        link.reset();
+    }
+    {
+        KtuSim one;
+        ASSERT_TRUE(one.Start(port, {}));
+        LineRelay relay;
+        FaultPlan broken;
+        broken.BrokenBlocks = {3};
+        ASSERT_TRUE(relay.Start(Path("host"), port, false, broken));
+        MakeLink(Path("host"), 36);
+        // The KTU gives up on the block as well and says so ("ER13"), which is the code reported.
+        const int code = Download(script);
+        EXPECT_TRUE(code == 10119 || code == 10010) << code;
+        ASSERT_EQ(observer.transferErrors.size(), 1u);
+        EXPECT_EQ(observer.transferErrors[0].rfind("APD Com Error: ", 0), 0u);
+        // The KTU is back in command mode and answers a status check.
+        EXPECT_TRUE(link->CheckStatus());
+        link.reset();
+    }
+}
+
+TEST_F(KtuSimLink, SimulatorReceivesFromLrzsz) {
+    const std::string file = Path("lrzsz.rtp");
+    const std::string text = SampleScript(10 * 1024 + 200);
+    WriteWholeFile(file, text);
+    StartSim({});
+    const int fd = OpenRaw(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteAll(fd, "NTX\r\n", 5));
+    ::close(fd);
+    QProcess sx;
+    sx.setStandardInputFile(QString::fromStdString(port));
+    sx.setStandardOutputFile(QString::fromStdString(port), QIODevice::Append);
+    sx.setWorkingDirectory(dir.path());
+    sx.start("sx", {"-k", "-q", "lrzsz.rtp"});
+    ASSERT_TRUE(sx.waitForStarted(5000));
+    EXPECT_TRUE(sx.waitForFinished(30000));
+    EXPECT_EQ(sx.exitCode(), 0) << sx.readAllStandardError().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(saved) == text; }, 3000)) << ReadWholeFile(saved).size();
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -359,4 +360,38 @@ TEST(SimDevice, XoffHoldsTheOutputUntilXon)
     Line line;
     EXPECT_EQ(line.Send("\x13" "ST\r\n"), "");
     EXPECT_EQ(line.Send("\x11"), "ST00\r\n");
+}
+
+TEST(SimDevice, GarbleNeverStopsTheKtu)
+{
+    // Seeded noise mixed with real commands, script lines, block headers and transfer bytes: the KTU
+    // must keep answering and never crash.
+    std::mt19937 random(8130);
+    const std::vector<std::string> pieces = {
+        "AT\r\n", "ST\r\n", "RV\r\n", "NTX\r\n", "ET\r\n", "NT\n", "FS01\n", "SN01\n", "SN02\n", "TT00000010\n",
+        "AS12433E83B00003C\n", "AI1FFFFFFF000003C\n", "RS048D\n", "RIFFFF\n", "OC3FF\n", "FI112\n", "IT1FF\n",
+        "NS0102000000000000\n", "CH1003\x11\x11\x00\x13\x13\x01\x02\x03\x80\x00Q\n", "CHC001", "NO01001\r\n",
+        "AN0112433E83B00003C\r\n", "NR01048D\r\n", std::string("\x02\x01\xFE", 3), "\x04", "\x18\x18", "\x13", "\x11"};
+    Line line;
+    std::size_t answered = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes;
+        if (random() % 3 == 0) {
+            const int count = static_cast<int>(random() % 40);
+            for (int i = 0; i < count; ++i)
+                bytes.push_back(static_cast<char>(random() & 0xFF));
+        } else {
+            bytes = pieces[random() % pieces.size()];
+        }
+        answered += line.Send(bytes).size();
+        if (round % 50 == 0)
+            answered += line.Wait(static_cast<double>(random() % 4000)).size();
+    }
+    line.Send("\x11");
+    line.Wait(200000);  // ends any transfer and any run of the noise's tests
+    line.Send("\x11\r\nAT\r\n");
+    line.Wait(1);
+    const std::string reply = line.Send("ST\r\n");
+    EXPECT_EQ(reply.substr(reply.size() - 6), "ST00\r\n");
+    EXPECT_GT(answered, 0u);
 }

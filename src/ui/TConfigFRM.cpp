@@ -145,7 +145,6 @@ TConfigFRM::TConfigFRM(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Relay Configuration"));
     BuildControls();
 
-    RestoreFormPosition(*this, kSection);
     const SettingsStore store;
     const QString page = store.ReadString(kSection, QStringLiteral("ActivePage"), QStringLiteral("InOutLbls"));
     {
@@ -154,6 +153,8 @@ TConfigFRM::TConfigFRM(QWidget* parent) : QDialog(parent)
     }
     lastPage_ = PageControl1->currentIndex();
     SetDetails(store.ReadBool(kSection, QStringLiteral("WideForm"), false));
+    // Placed once its size is known, so that a window without a stored place is centred.
+    RestoreFormPosition(*this, kSection);
     FitGrids();
     changed_ = false;
     duplicateFound_ = false;
@@ -620,8 +621,10 @@ bool TConfigFRM::LabelGridKey(QTableWidget* grid, QKeyEvent* event, bool inEdito
         const QModelIndex current = grid->currentIndex();
         if (current.isValid() && current.column() == kLabelColumn)
             TestRow(grid, current.row());
-        // The editor stores its text and closes; outside it Enter never presses a button.
-        return !inEditor;
+        // An open editor stores its text and closes; Enter never presses a button from here.
+        if (inEditor)
+            FinishEditing(grid);
+        return true;
     }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
         return false;

@@ -226,6 +226,7 @@ TUutfrm::TUutfrm(QWidget* parent) : QDialog(parent)
     RelayNameEdit->hide();
     SetGridEditable(false);
 
+    adjustSize();
     RestoreFormPosition(*this, kSection);
     MarkStoredFile();
 
@@ -736,11 +737,11 @@ bool TUutfrm::GridKey(QKeyEvent* event, bool inEditor)
     const int column = current.column();
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (!ValidateCurrentCell())
-            return true;
-        if (inEditor)
-            return false;  // the editor stores its text and closes
-        return true;       // Enter never reaches the dialog's buttons
+        // Enter stores the text of an open editor once the cell is valid; it never reaches the
+        // dialog's buttons.
+        if (ValidateCurrentCell() && inEditor)
+            FinishEditing(true);
+        return true;
     }
     if (key == Qt::Key_Escape || key == Qt::Key_Backtab)
         return false;

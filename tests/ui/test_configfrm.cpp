@@ -2,6 +2,7 @@
 // checks as the focus and the current cell move, the Cancel question, and what it remembers.
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -228,6 +229,25 @@ TEST_F(ConfigFRMTest, LeavingARowWithADuplicateLabelIsRefusedInBothDirections)
     EXPECT_TRUE(form->TestDescMemo->hasFocus());
     EXPECT_EQ(form->OutputStrGrid->currentColumn(), 2);
     EXPECT_EQ(form->OutputStrGrid->currentRow(), 0);
+}
+
+TEST_F(ConfigFRMTest, EnterInTheCellEditorReportsADuplicateOnce)
+{
+    auto test = TestFor("R10", {{3, "TRIP"}});
+    auto form = OpenEdit(*test);
+    form->PageControl1->setCurrentWidget(form->InOutLbls);
+    form->OutputStrGrid->setFocus();
+    form->OutputStrGrid->setCurrentCell(6, 1);
+    QTest::keyClick(form->OutputStrGrid, 't');
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "rip");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(prompt_.shown.size(), 1u);
+    EXPECT_EQ(prompt_.Last().toStdString(), Err80("Output", 7, 3));
+    EXPECT_EQ(Cell(form->OutputStrGrid, 7, 1), "trip");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->Changed());
 }
 
 TEST_F(ConfigFRMTest, InputLabelsAreCheckedByTheirOwnKind)

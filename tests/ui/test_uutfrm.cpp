@@ -185,6 +185,24 @@ TEST_F(UutfrmTest, ScaleFactorCellsTakeDigitsAndPointOnly)
     EXPECT_EQ(prompt_.Last().toStdString(), LoadMessage(msg::Err57));
 }
 
+TEST_F(UutfrmTest, EnterStoresATypedLabelAndPressesNoButton)
+{
+    auto form = Open();
+    form->NewBtnClick();
+    form->CfgStrGrid->setFocus();
+    form->CfgStrGrid->setCurrentCell(0, TUutfrm::LabelColumn);
+    QTest::keyClick(form->CfgStrGrid, 'i');  // the first key opens the cell editor
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "a,n");  // no comma in a label
+    EXPECT_EQ(prompt_.beeps, 1);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(form->CellText(1, TUutfrm::LabelColumn), "ian");
+    EXPECT_EQ(form->CurrentMode(), TUutfrm::Mode::New);
+    EXPECT_TRUE(prompt_.shown.empty());
+    EXPECT_TRUE(form->CfgStrGrid->hasFocus());
+}
+
 TEST_F(UutfrmTest, LabelsThatDifferOnlyInCaseAreDuplicatesEmptyOnesAreNot)
 {
     auto form = Open();

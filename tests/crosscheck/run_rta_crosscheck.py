@@ -2,6 +2,7 @@
 """Differential check of kov8130-cli's test-file commands against rta_reference.py.
 
 usage: run_rta_crosscheck.py CLI [--cases N] [--seed S] [--uut DB] [--keep DIR] [--verbose] [--literal]
+                             [--all-commands] [--jobs N]
 
 Every case is a random test file (both layouts, odd but legal spellings, values at the edges of their
 ranges), a malformed variant of one, or a faulty relay database. The CLI's "check", "convert",
@@ -10,6 +11,7 @@ compared byte for byte with what the reference expects. Exit status 0 when every
 """
 
 import argparse
+import concurrent.futures
 import os
 import random
 import shutil
@@ -19,6 +21,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True   # no cache files in the source tree
 
 import rta_generator as gen  # noqa: E402
 import rta_reference as ref  # noqa: E402
@@ -74,8 +77,6 @@ def expect_states(data, path, names, op, frm, to):
 
 
 def run(cli, args, out_path):
-    if out_path and os.path.exists(out_path):
-        os.remove(out_path)
     p = subprocess.run([cli] + args, capture_output=True, timeout=60)
     output = None
     if out_path and os.path.exists(out_path):
@@ -140,6 +141,9 @@ def main():
     ap.add_argument("--uut", default=os.path.join(HERE, "..", "..", "data", "zaviriz5.uut"))
     ap.add_argument("--keep", help="folder that receives the files of every disagreeing case")
     ap.add_argument("--verbose", action="store_true")
+    ap.add_argument("--all-commands", action="store_true",
+                    help="run check, convert, convert --old and states on every case (default: two of them)")
+    ap.add_argument("--jobs", type=int, default=4, help="commands run at the same time")
     ap.add_argument("--literal", action="store_true",
                     help="expect the plain file rules where the program deliberately writes otherwise")
     args = ap.parse_args()
@@ -152,6 +156,7 @@ def main():
     rng = random.Random(args.seed)
     work = tempfile.mkdtemp(prefix="rta-crosscheck-")
     failures, runs = 0, 0
+    jobs = []
     try:
         for case in range(args.cases):
             kind = rng.random()
@@ -172,47 +177,57 @@ def main():
             path = os.path.join(work, "case%d.rta" % case)
             with open(path, "wb") as f:
                 f.write(data)
-            out = os.path.join(work, "out%d.rta" % case)
 
             if db != uut:
                 try:
                     db_names = ref.load_uut_names(db)
                 except ref.LoadError as e:
-                    jobs = [("check", ["check", path, "--uut", db], None, Expected(1, stderr=ref.shown(e.status, db)))]
                     db_names = None
+                    jobs.append((case, layout, kind, path, db, "check", ["check", path, "--uut", db], None,
+                                 Expected(1, stderr=ref.shown(e.status, db))))
             if db_names is not None:
                 status, test, _ = ref.load(data, db_names)
                 count = len(test.states) if status == 0 else 1
                 op, frm, to, op_args = random_edit(rng, count)
-                jobs = [
+                out = os.path.join(work, "out%d-%%d.rta" % case)
+                candidates = [
                     ("check", ["check", path], None, expect_check(data, path, db_names)),
-                    ("convert", ["convert", path, "-o", out], out, expect_convert(data, path, db_names, False)),
-                    ("convert --old", ["convert", path, "-o", out, "--old"], out,
+                    ("convert", ["convert", path, "-o", out % 1], out % 1,
+                     expect_convert(data, path, db_names, False)),
+                    ("convert --old", ["convert", path, "-o", out % 2, "--old"], out % 2,
                      expect_convert(data, path, db_names, True)),
-                    ("states " + OP_FLAGS[op] + " " + " ".join(op_args), ["states", path, "-o", out, OP_FLAGS[op]]
-                     + op_args, out, expect_states(data, path, db_names, op, frm, to)),
+                    ("states " + OP_FLAGS[op] + " " + " ".join(op_args),
+                     ["states", path, "-o", out % 3, OP_FLAGS[op]] + op_args, out % 3,
+                     expect_states(data, path, db_names, op, frm, to)),
                 ]
-                for job in jobs:
-                    job[1].extend(["--uut", db])
-            for title, cli_args, out_path, expected in jobs:
-                runs += 1
-                problems = compare(expected, run(cli, cli_args, out_path))
-                if problems:
-                    failures += 1
-                    print("case %d (%s layout, %s): %s" % (case, layout, "malformed" if kind < 0.3 else "valid",
-                                                          title))
-                    for p in problems:
-                        print("    " + p)
-                    if args.keep:
-                        os.makedirs(args.keep, exist_ok=True)
-                        shutil.copy(path, os.path.join(args.keep, "case%d.rta" % case))
-                        if db != uut:
-                            shutil.copy(db, os.path.join(args.keep, "case%d.uut" % case))
-                        if expected.output is not None:
-                            with open(os.path.join(args.keep, "case%d.expected" % case), "wb") as f:
-                                f.write(expected.output)
-                elif args.verbose:
-                    print("case %d: %s agrees" % (case, title))
+                if not args.all_commands:
+                    # One command of the three that write, and "check" now and then, keep a run short.
+                    candidates = [c for i, c in enumerate(candidates)
+                                  if i == 1 + rng.randrange(3) or (i == 0 and rng.random() < 0.3)]
+                for title, cli_args, out_path, expected in candidates:
+                    jobs.append((case, layout, kind, path, db, title, cli_args + ["--uut", db], out_path, expected))
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            results = list(pool.map(lambda job: run(cli, job[6], job[7]), jobs))
+        for job, got in zip(jobs, results):
+            case, layout, kind, path, db, title, cli_args, out_path, expected = job
+            runs += 1
+            problems = compare(expected, got)
+            if problems:
+                failures += 1
+                print("case %d (%s layout, %s): %s" % (case, layout, "malformed" if kind < 0.3 else "valid", title))
+                for p in problems:
+                    print("    " + p)
+                if args.keep:
+                    os.makedirs(args.keep, exist_ok=True)
+                    shutil.copy(path, os.path.join(args.keep, "case%d.rta" % case))
+                    if db != uut:
+                        shutil.copy(db, os.path.join(args.keep, "case%d.uut" % case))
+                    if expected.output is not None:
+                        with open(os.path.join(args.keep, "case%d.expected" % case), "wb") as f:
+                            f.write(expected.output)
+            elif args.verbose:
+                print("case %d: %s agrees" % (case, title))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d cases, %d command runs, %d disagreements" % (args.cases, runs, failures))

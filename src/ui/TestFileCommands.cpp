@@ -154,9 +154,10 @@ void TStateFRM::LoadResultFile(const QString& path)
 
 void TStateFRM::ReplaceTest(std::unique_ptr<RTA_Test> test)
 {
-    // The controls of the old test must not commit into the new one.
-    pendingEdit_ = nullptr;
-    activeControl_ = nullptr;
+    // The pending edit stays with the focused control: ShowTest rewrites it from the new test, and
+    // what the user types there next belongs to the new test.
+    analogEditPending_ = false;
+    inputEditPending_ = false;
     test_ = std::move(test);
 }
 

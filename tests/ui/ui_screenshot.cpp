@@ -1,0 +1,43 @@
+// Development aid, not a test: grabs the main window (both pages) and the result viewer to PNG files
+// so their layout can be looked at. Usage: ui_screenshot <test.rta> <output prefix> [width height]
+
+#include <QApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "model/RTA_Test.h"
+#include "ui/TResultFRM.h"
+#include "ui/TStateFRM.h"
+#include "ui/settings/SettingsStore.h"
+#include "uut/RTA_UUT.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    QTemporaryDir settings;
+    kov::SettingsStore::SetBaseDirectory(settings.path());
+    kov::CurrentUut = std::make_unique<kov::RTA_UUT>((kov::ProgramDirectory() + "zaviriz5.uut").toStdString());
+    const QString prefix = QString::fromLocal8Bit(argv[2]);
+    {
+        kov::TStateFRM window;
+        window.show();
+        QCoreApplication::processEvents();
+        window.OpenTestFile(QString::fromLocal8Bit(argv[1]));
+        if (argc >= 5)
+            window.resize(atoi(argv[3]), atoi(argv[4]));
+        window.GoToState(2);
+        QCoreApplication::processEvents();
+        window.grab().save(prefix + "-standard.png");
+        window.ShowPage(true);
+        QCoreApplication::processEvents();
+        window.grab().save(prefix + "-extended.png");
+        kov::TResultFRM* viewer = window.ShowResultViewer();
+        QCoreApplication::processEvents();
+        viewer->grab().save(prefix + "-result.png");
+    }
+    kov::CurrentUut.reset();
+    return 0;
+}

@@ -78,6 +78,7 @@ const char* KindName(RelayElement::Kind kind)
     case RelayElement::Kind::Iec: return "iec";
     case RelayElement::Kind::OverFrequency: return "overfreq";
     case RelayElement::Kind::UnderFrequency: return "underfreq";
+    case RelayElement::Kind::Mho: return "mho";
     case RelayElement::Kind::Loopback: return "loopback";
     }
     return "";
@@ -221,6 +222,7 @@ bool RelayModel::Parse(std::string_view text, RelayModel& model, std::string& er
         else if (keyword == "OVERFREQ") element.kind = RelayElement::Kind::OverFrequency;
         else if (keyword == "UNDERFREQ") element.kind = RelayElement::Kind::UnderFrequency;
         else if (keyword == "LOOPBACK") element.kind = RelayElement::Kind::Loopback;
+        else if (keyword == "MHO") element.kind = RelayElement::Kind::Mho;
         else return fail("unknown keyword " + words[0]);
 
         double input = 0;
@@ -244,6 +246,34 @@ bool RelayModel::Parse(std::string_view text, RelayModel& model, std::string& er
             if (output != std::trunc(output) || output < 1 || output > OutputCount)
                 return fail("output must be 1 to 10");
             element.output = static_cast<int>(output);
+            element.delayTicks = MsToTicks(delayMs);
+            if (!unknownKeys())
+                return false;
+            result.Add(std::move(element));
+            continue;
+        }
+        if (element.kind == RelayElement::Kind::Mho) {
+            double voltage = 0, current = 0;
+            if (!number("VOLTAGE", 0, true, voltage) || !number("CURRENT", 0, true, current) ||
+                !number("REACH", 0, true, element.reach) || !number("DELAY", 0, false, delayMs) ||
+                !number("MINIMUM", 0, false, element.minimumCurrent) || !number("DROPOUT", 1.05, false, element.dropout))
+                return false;
+            if (auto it = values.find("ANGLE"); it != values.end()) {
+                const auto value = ReadFloat(it->second);
+                if (!value || !std::isfinite(*value))
+                    return fail("bad value for ANGLE: " + it->second);
+                element.angle = *value;
+                values.erase(it);
+            }
+            if (voltage != std::trunc(voltage) || voltage < 1 || voltage > ChannelCount || current != std::trunc(current) ||
+                current < 1 || current > ChannelCount)
+                return fail("voltage and current must be channels 1 to 12");
+            if (element.reach <= 0)
+                return fail("reach must be above 0");
+            if (element.dropout < 1)
+                return fail("dropout of a mho element must be 1 or more");
+            element.voltageChannel = static_cast<int>(voltage);
+            element.currentChannel = static_cast<int>(current);
             element.delayTicks = MsToTicks(delayMs);
             if (!unknownKeys())
                 return false;
@@ -333,6 +363,9 @@ std::string RelayModel::FormatHelp()
         "        LTI 120/1; integrated tick by tick while I changes, instant reset\n"
         "  overfreq / underfreq input=N pickup=HZ delay=MS [channels=L block=B] [dropout=1]\n"
         "        definite time on the generated frequency\n"
+        "  mho   input=N voltage=V current=I reach=OHM [angle=75] [delay=MS] [minimum=A] [dropout=1.05]\n"
+        "        impedance circle through the origin with diameter OHM at the angle, Z = V / I of\n"
+        "        channels V and I (phase angles as set); no operation below the current A\n"
         "  loopback input=N output=M [delay=MS]\n"
         "        the input closes MS after contact output M closes and opens when it opens\n"
         "An input is closed while any element driving it has its contact closed. The KTU reports an\n"
@@ -351,6 +384,10 @@ std::string RelayModel::Describe() const
         std::string line = std::string(KindName(e.kind)) + " input=" + std::to_string(e.input);
         if (e.kind == RelayElement::Kind::Loopback) {
             line += " output=" + std::to_string(e.output) + " delay=" + Number(e.delayTicks / 10.0);
+        } else if (e.kind == RelayElement::Kind::Mho) {
+            line += " voltage=" + std::to_string(e.voltageChannel) + " current=" + std::to_string(e.currentChannel) +
+                    " reach=" + Number(e.reach) + " angle=" + Number(e.angle) + " delay=" + Number(e.delayTicks / 10.0) +
+                    " minimum=" + Number(e.minimumCurrent) + " dropout=" + Number(e.dropout);
         } else {
             if (!e.channels.empty())
                 line += " channels=" + ChannelListText(e.channels);
@@ -417,6 +454,22 @@ RelayModel::ElementState RelayModel::Step(const RelayElement& e, const ElementSt
         active = supervised && (e.kind == RelayElement::Kind::OverFrequency
                                     ? value >= threshold * (1 - FrequencyTolerance)
                                     : value <= threshold * (1 + FrequencyTolerance));
+        break;
+    }
+    case RelayElement::Kind::Mho: {
+        // Z = V / I as a phasor; the circle passes through the origin with its diameter `reach`
+        // at `angle`: Z lies inside when |Z - reach/2 at angle| <= reach/2.
+        const double v = q.magnitude[static_cast<std::size_t>(e.voltageChannel - 1)];
+        const double i = q.magnitude[static_cast<std::size_t>(e.currentChannel - 1)];
+        if (i <= 0 || i < e.minimumCurrent * (1 - Tolerance))
+            break;
+        constexpr double Radian = 3.14159265358979323846 / 180;
+        const double zAngle = (q.phase[static_cast<std::size_t>(e.voltageChannel - 1)] -
+                               q.phase[static_cast<std::size_t>(e.currentChannel - 1)]) * Radian;
+        const double radius = e.reach * (s.picked ? e.dropout : 1.0) / 2;
+        const double dx = v / i * std::cos(zAngle) - radius * std::cos(e.angle * Radian);
+        const double dy = v / i * std::sin(zAngle) - radius * std::sin(e.angle * Radian);
+        active = std::hypot(dx, dy) <= radius * (1 + Tolerance);
         break;
     }
     case RelayElement::Kind::Loopback:

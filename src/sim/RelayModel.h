@@ -19,12 +19,13 @@ namespace kov::sim {
 // What the relay sees at one tick.
 struct RelayQuantities {
     std::array<double, ChannelCount> magnitude{};  // RMS, in the relay's units (channel scale applied)
+    std::array<double, ChannelCount> phase{};      // degrees, on the KTU's common reference
     double frequency = 0;                          // Hz; 0 while the KTU outputs nothing
     std::uint16_t outputs = 0;                     // bit i - 1: contact output i closed
 };
 
 struct RelayElement {
-    enum class Kind { Over, Under, Iec, OverFrequency, UnderFrequency, Loopback };
+    enum class Kind { Over, Under, Iec, OverFrequency, UnderFrequency, Mho, Loopback };
     Kind kind = Kind::Over;
     int input = 0;                 // sense input 1 to 6 that the element's contact drives
     std::vector<int> channels;     // measured channels (1 to 12)
@@ -38,6 +39,11 @@ struct RelayElement {
     double curveAlpha = 0.02;
     std::string curve = "SI";
     int output = 0;                // loopback: contact output 1 to 10
+    int voltageChannel = 0;        // mho: Z = V / I of these two channels
+    int currentChannel = 0;
+    double reach = 0;              // mho: diameter of the circle through the origin, ohms
+    double angle = 75;             // mho: angle of the diameter, degrees
+    double minimumCurrent = 0;     // mho: no operation below this current
     bool normallyClosed = false;   // the contact is closed while the element has not operated
 };
 

@@ -92,6 +92,7 @@ void TestRunner::Enter(int setNumber, std::int64_t tick)
         state.playback = program.playback();
         state.base = program.present ? static_cast<double>(program.amplitude) : 0.0;
         state.rampPerCycle = program.present ? program.ramp / 256.0 : 0.0;
+        state.phase = program.phase / 10.0;
     }
     for (InputTrack& track : inputs_)
         track.operated = false;
@@ -119,7 +120,7 @@ void TestRunner::Rebase(std::int64_t tick)
     segmentStart_ = tick;
 }
 
-void TestRunner::SetChannel(int channel, std::uint32_t amplitude, int /*phase*/, int samplesPerCycle)
+void TestRunner::SetChannel(int channel, std::uint32_t amplitude, int phase, int samplesPerCycle)
 {
     if (!running_ || channel < 1 || channel > ChannelCount)
         return;
@@ -127,6 +128,7 @@ void TestRunner::SetChannel(int channel, std::uint32_t amplitude, int /*phase*/,
     ChannelState& state = channels_[static_cast<std::size_t>(channel - 1)];
     state.base = amplitude;
     state.rampPerCycle = 0;
+    state.phase = phase / 10.0;
     state.playback = false;
     if (channel == set_->masterChannel && samplesPerCycle > 0)
         samplesPerCycle_ = samplesPerCycle;
@@ -191,6 +193,7 @@ RelayQuantities TestRunner::Measure(std::int64_t tick) const
             magnitude = code / FullScaleCode * FullScaleRms * gain * scale;
         }
         q.magnitude[static_cast<std::size_t>(c)] = magnitude;
+        q.phase[static_cast<std::size_t>(c)] = state.phase;
         any = any || magnitude > 0;
     }
     q.frequency = any ? frequency : 0;

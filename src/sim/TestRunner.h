@@ -58,6 +58,7 @@ private:
     struct ChannelState {
         double base = 0;          // amplitude code at the start of the segment
         double rampPerCycle = 0;  // amplitude code per cycle
+        double phase = 0;         // degrees
         bool playback = false;
     };
 

@@ -46,6 +46,7 @@ struct SetSpec {
     std::uint32_t ticks = 10000;
     std::vector<std::pair<int, double>> magnitudes;  // channel, RMS magnitude
     std::vector<std::pair<int, double>> ramps;       // channel, units per second
+    std::vector<std::pair<int, double>> phases;      // channel, degrees
     int samplesPerCycle = 60;
     int samplePeriod = 0x48D;  // 60 Hz with 60 samples per cycle
     int rampIncrement = 0;
@@ -55,6 +56,7 @@ struct SetSpec {
 
     SetSpec& Channel(int c, double magnitude) { magnitudes.push_back({c, magnitude}); return *this; }
     SetSpec& Ramp(int c, double perSecond) { ramps.push_back({c, perSecond}); return *this; }
+    SetSpec& Phase(int c, double degrees) { phases.push_back({c, degrees}); return *this; }
     SetSpec& Input(int i, int function, int terminate, int delayMs = 0)
     {
         inputs[static_cast<std::size_t>(i - 1)] = {function, terminate, delayMs};
@@ -87,7 +89,13 @@ inline std::vector<std::string> SetLines(const SetSpec& set)
             continue;
         }
         if (!lowest) lowest = c;
-        const std::string tail = "0000" + Hex(static_cast<unsigned>(set.samplesPerCycle), 2);
+        double degrees = 0;
+        for (const auto& [channel, value] : set.phases)
+            if (channel == c) degrees = value;
+        int phase = static_cast<int>(std::trunc(degrees * 10));  // no phase correction at 60 Hz
+        while (phase < 0) phase += 3600;
+        while (phase >= 3600) phase -= 3600;
+        const std::string tail = Hex(static_cast<unsigned>(phase), 4) + Hex(static_cast<unsigned>(set.samplesPerCycle), 2);
         lines.push_back("AS" + Hex(static_cast<unsigned>(c), 1) + Hex(AmplitudeCode(magnitude, c), 8) + tail);
         if (ramp != 0)
             lines.push_back("AI" + Hex(static_cast<unsigned>(c), 1) + Hex(static_cast<std::uint32_t>(RampCode(ramp, c)), 8) + tail);

@@ -62,6 +62,8 @@ TEST(SimRelay, FileErrorsNameTheLine)
         {"channel 1", "line 1: missing SCALE"},
         {"nominal-frequency 5", "line 1: nominal frequency must lie between 10 and 800 Hz"},
         {"over input=1 channels=1 pickup=6 delay=1 contact=maybe", "line 1: contact must be no or nc"},
+        {"mho input=1 voltage=5 current=13 reach=2", "line 1: voltage and current must be channels 1 to 12"},
+        {"mho input=1 voltage=5 current=1", "line 1: missing REACH"},
     };
     for (const Case& c : cases) {
         RelayModel model;
@@ -73,11 +75,18 @@ TEST(SimRelay, FileErrorsNameTheLine)
 
 TEST(SimRelay, DescribeReadsBackAsTheSameModel)
 {
-    const RelayModel original = RelayModel::Default();
-    RelayModel copy;
-    std::string error;
-    ASSERT_TRUE(RelayModel::Parse(original.Describe(), copy, error)) << error;
-    EXPECT_EQ(copy.Describe(), original.Describe());
+    const RelayModel every = Model(
+        "over input=1 channels=1-3 pickup=5 delay=100 mode=all contact=nc\nunder input=2 channels=5 pickup=48 delay=1.5 block=3\n"
+        "iec input=3 channels=1 pickup=5 tms=0.3 curve=EI\noverfreq input=4 pickup=61 delay=0\n"
+        "underfreq input=4 pickup=59 delay=0 channels=5-7 block=10\nmho input=5 voltage=6 current=2 reach=3 angle=80 delay=15 minimum=1\n"
+        "loopback input=6 output=10 delay=2");
+    for (const RelayModel& original : {RelayModel::Default(), every}) {
+        RelayModel copy;
+        std::string error;
+        ASSERT_TRUE(RelayModel::Parse(original.Describe(), copy, error)) << error;
+        EXPECT_EQ(copy.Describe(), original.Describe());
+    }
+    EXPECT_EQ(every.Elements().size(), 7u);
 
     const auto model = Model("channel 1-3 scale=10\nchannel 5,7 scale=2.5\nlatency 0\nnominal-frequency 50\n"
                              "iec input=3 channels=1-3 pickup=5 tms=0.2 curve=vi contact=nc");
@@ -180,4 +189,32 @@ TEST(SimRelay, LoopbackFollowsItsOutput)
     EXPECT_EQ(FirstClosing(model, q, 4), 25);
     q.outputs = 1;
     EXPECT_EQ(FirstClosing(model, q, 4, 100000), -1);
+}
+
+TEST(SimRelay, MhoOperatesInsideItsCircle)
+{
+    // Reach 2 ohm at 75 degrees: the circle's centre is 1 ohm at 75 degrees, its radius 1 ohm.
+    struct Case {
+        double volts, voltAngle, amps, ampAngle;
+        bool operates;
+    };
+    const Case cases[] = {
+        {15, 0, 10, -75, true},    // 1.5 ohm on the line angle
+        {19.9, 0, 10, -75, true},  // just inside the reach
+        {21, 0, 10, -75, false},   // beyond it
+        {15, 0, 10, 15, false},    // 1.5 ohm at -15 degrees: outside the circle
+        {10, 30, 10, 0, true},     // 1 ohm at 30 degrees: 0.71 from the centre
+        {0, 0, 10, 0, true},       // a close-in fault
+        {15, 0, 0.4, -75, false},  // below the minimum current
+    };
+    for (const Case& c : cases) {
+        auto model = Model("mho input=2 voltage=5 current=1 reach=2 angle=75 delay=20 minimum=0.5");
+        RelayQuantities q;
+        q.magnitude[4] = c.volts;
+        q.phase[4] = c.voltAngle;
+        q.magnitude[0] = c.amps;
+        q.phase[0] = c.ampAngle;
+        q.frequency = 60;
+        EXPECT_EQ(FirstClosing(model, q, 2, 100000), c.operates ? 200 : -1) << c.volts << " " << c.ampAngle;
+    }
 }

@@ -262,3 +262,21 @@ TEST(SimRunner, FrequencyRampFollowsTheSamplePeriodIncrement)
     const double seconds = (p * p - p0 * p0) / (2 * slope);
     EXPECT_NEAR(TickOf(*sensed) - Latency, seconds * 10000, 2);
 }
+
+TEST(SimRunner, MhoElementSeesThePhaseAnglesOfTheChannels)
+{
+    // A phase A to ground fault of 1.5 ohm at 75 degrees inside a 2 ohm zone with 20 ms delay;
+    // the same magnitudes with the current in phase with the voltage stay outside.
+    const auto model = Model("mho input=1 voltage=5 current=1 reach=2 angle=75 delay=20 minimum=0.5");
+    for (const auto& [currentAngle, trips] : {std::pair{-75.0, true}, std::pair{0.0, false}}) {
+        SetSpec fault;
+        fault.ticks = 5000;
+        fault.Channel(1, 10).Phase(1, currentAngle).Channel(5, 15).Input(1, 1, 2).Next(0);
+        const auto lines = RunScript(ScriptText({fault}), model);
+        const auto sensed = LineStarting(lines, "S01I1T");
+        EXPECT_EQ(sensed.has_value(), trips) << currentAngle;
+        if (sensed) {
+            EXPECT_EQ(TickOf(*sensed), 200 + Latency);
+        }
+    }
+}

@@ -215,7 +215,8 @@ void TConfigFRM::BuildControls()
         {QStringLiteral("#"), QStringLiteral("Channel Labels"), QStringLiteral("Scale Factors"), QStringLiteral("Unit")});
     ChLblStrGrid->verticalHeader()->hide();
     ChLblStrGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ChLblStrGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Read-only: the current cell is only where the grid parks it, never a highlighted choice.
+    ChLblStrGrid->setSelectionMode(QAbstractItemView::NoSelection);
     ChLblStrGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ChLblStrGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ChLblStrGrid->installEventFilter(this);

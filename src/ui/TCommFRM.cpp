@@ -13,12 +13,14 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/FormPosition.h"
+#include "ui/HelpViewer.h"
 #include "ui/Prompt.h"
 #include "ui/TParamsFRM.h"
 #include "ui/settings/SettingsStore.h"
@@ -133,6 +135,9 @@ TCommFRM::TCommFRM(QWidget* mainWindow)
     layout->addWidget(pnlRunStatus);
     layout->addWidget(pnlDownload);
 
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { ShowHelp(kHelpTestStatus, this); });
+
     // Creation: reset both panels, hide them, read the line settings, observe the link.
     RunDisplayReset();
     DownloadPanelShown();
@@ -229,6 +234,9 @@ bool TCommFRM::EnsureVirtualKtu()
     if (sim_->state() != QProcess::NotRunning || sim_->error() != QProcess::FailedToStart)
         wait.exec();
     if (!ready) {
+        // The link's opening then fails with COM ERR 01, which the run command reports.
+        qWarning("The virtual KTU could not be started from %s: %s", qPrintable(sim_->program()),
+                 qPrintable(sim_->errorString()));
         StopVirtualKtu();
         ApplySettings();
         return false;

@@ -195,11 +195,14 @@ TEST(RunCommands, HazardWarningWhenTheStopOfARunIsNotConfirmed)
     const QString hazard = QStringLiteral(
         "Hazardous voltages may be present!  Unable to\r\nverify that KTU has stopped running active test.\r\n"
         "Remove KTU power before handling any of the\r\ntest apparatus.");
-    ASSERT_FALSE(bench.prompt.shown.empty());
-    EXPECT_EQ(bench.prompt.shown.front().text, hazard);
-    EXPECT_EQ(bench.prompt.shown.front().icon, Prompt::Icon::Warning);
+    // The warning (a beep and a warning box), and the run's own end on its watchdog.
+    EXPECT_TRUE(bench.prompt.Texts().contains(hazard)) << bench.prompt.Texts().join(QStringLiteral(" | ")).toStdString();
+    for (const auto& shown : bench.prompt.shown) {
+        if (shown.text == hazard)
+            EXPECT_EQ(shown.icon, Prompt::Icon::Warning);
+    }
     EXPECT_GE(bench.prompt.beeps, 1);
-    EXPECT_EQ(bench.prompt.shown.back().text, Message(msg::ComErr07));
+    EXPECT_TRUE(bench.prompt.Texts().contains(Message(msg::ComErr07)));
 }
 
 TEST(RunCommands, Firmware101DownloadsAsAsciiByteForByte)

@@ -163,7 +163,11 @@ TConfigFRM::TConfigFRM(QWidget* parent) : QDialog(parent)
     connect(qApp, &QApplication::focusChanged, this, &TConfigFRM::OnFocusChanged);
 }
 
-TConfigFRM::~TConfigFRM() = default;
+TConfigFRM::~TConfigFRM()
+{
+    // The controls go after this body has run; the focus leaving them is none of this form's business.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void TConfigFRM::BuildControls()
 {

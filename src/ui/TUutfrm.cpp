@@ -233,7 +233,11 @@ TUutfrm::TUutfrm(QWidget* parent) : QDialog(parent)
     connect(qApp, &QApplication::focusChanged, this, &TUutfrm::OnFocusChanged);
 }
 
-TUutfrm::~TUutfrm() = default;
+TUutfrm::~TUutfrm()
+{
+    // The controls go after this body has run; the focus leaving them is none of this form's business.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void TUutfrm::BuildControls()
 {

@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTextBrowser>
 
 #include "DialogTestSupport.h"
 #include "model/Messages.h"
+#include "ui/HelpViewer.h"
 #include "ui/TUutfrm.h"
 
 namespace kov {
@@ -582,6 +584,18 @@ TEST_F(UutfrmTest, PositionIsRememberedInItsSection)
     EXPECT_NE(top, -1);
     auto form = Open();
     EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(left, top));
+}
+
+TEST_F(UutfrmTest, HelpShowsTheEditorsPage)
+{
+    auto form = Open();
+    form->HelpBtn->click();
+    THelpFRM* help = ShowHelp(kHelpUutDatabase);
+    EXPECT_EQ(help->Browser()->source().toString(), "qrc:/help/uut-database.html");
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("Use existing relay's configuration as starting point"));
+    help->ShowTopic(kHelpRelayConfiguration);
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("Duplicated labels"));
+    CloseHelp();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Reading a test file (.rta), current layout ("$NEW") and older layout ("TEST"). Every value goes
 // through the validating setters of the state, so a file is held to the same rules as the editor.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,8 @@ namespace kov {
 
 class TestFileReader {
 public:
-    TestFileReader(RTA_Test& test, std::string_view text) : test_(test), lines_(text), empty_(text.empty()) {}
+    TestFileReader(RTA_Test& test, std::string_view text, std::string_view recordFolder)
+        : test_(test), lines_(text, LineEnds::LfOrCrLf), empty_(text.empty()), recordFolder_(recordFolder) {}
 
     Status Read();
 
@@ -38,6 +40,7 @@ private:
     RelayConfiguration& configuration() { return test_.configuration_; }
     LineCursor lines_;
     bool empty_;
+    std::string_view recordFolder_;  // the test file's folder, for relative COMTRADE record paths
 };
 
 Status TestFileReader::Read() {
@@ -168,7 +171,8 @@ Status TestFileReader::ReadCurrentStateBlock(RTA_State& state) {
         if (!ValidChannelNumber(line, number)) return msg::Err03;
         std::string_view magnitude, rampOrFile, phaseOrDescription;
         if (!Next(magnitude) || !Next(rampOrFile) || !Next(phaseOrDescription)) return msg::Err55;
-        if (const Status status = state.ParseChannel(line, magnitude, rampOrFile, phaseOrDescription, configuration()))
+        if (const Status status =
+                state.ParseChannel(line, magnitude, rampOrFile, phaseOrDescription, configuration(), recordFolder_))
             return status;
     }
     for (;;) {
@@ -232,7 +236,8 @@ Status TestFileReader::ReadOldStateBlock(RTA_State& state) {
         if (!Next(magnitude) || !Next(rampOrFile) || !Next(phaseOrDescription)) return msg::Err55;
         if (configuration().Channels[i - 1].Label.empty()) continue;
         if (const Status status =
-                state.ParseChannel(std::to_string(i), magnitude, rampOrFile, phaseOrDescription, configuration()))
+                state.ParseChannel(std::to_string(i), magnitude, rampOrFile, phaseOrDescription, configuration(),
+                                   recordFolder_))
             return status;
     }
     for (int i = 1; i <= kInputCount; ++i) {
@@ -245,8 +250,8 @@ Status TestFileReader::ReadOldStateBlock(RTA_State& state) {
     return ReadNextStates(state);
 }
 
-Status RTA_Test::LoadFromText(std::string_view text) {
-    TestFileReader reader(*this, text);
+Status RTA_Test::LoadFromText(std::string_view text, std::string_view recordFolder) {
+    TestFileReader reader(*this, text, recordFolder);
     return reader.Read();
 }
 
@@ -254,7 +259,7 @@ Status RTA_Test::LoadFromFile(const std::string& path) {
     DestroyStates();
     std::string text;
     if (const Status status = ReadTextFile(path, kMaxTestFileSize, text)) return status;
-    const Status status = LoadFromText(text);
+    const Status status = LoadFromText(text, std::filesystem::path(path).parent_path().string());
     if (status == 0) fileName_ = path;
     return status;
 }

@@ -22,12 +22,16 @@ namespace {
 
 constexpr int kOldMemoLines = 70;
 
-// Lines of the file: one value per line. A line break inside a text would shift every later line,
-// so it is written as a blank.
+// Lines of the file: one value per line. A line break inside a text (LF or CR LF) would shift every
+// later line, so it is written as blanks; a lone CR is an ordinary character of the line.
 class FileText {
 public:
     void Line(std::string_view text) {
-        for (char c : text) out_ += (c == '\r' || c == '\n') ? ' ' : c;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool lineBreak =
+                text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+            out_ += lineBreak ? ' ' : text[i];
+        }
         out_ += "\r\n";
     }
     void Line(int value) { Line(std::to_string(value)); }

@@ -52,6 +52,18 @@ bool WriteFileReplacing(const std::string& path, std::string_view text) {
 
 bool LineCursor::Next(std::string_view& line) {
     if (position_ >= text_.size()) return false;
+    if (ends_ == LineEnds::LfOrCrLf) {
+        const std::size_t end = text_.find('\n', position_);
+        if (end == std::string_view::npos) {
+            line = text_.substr(position_);
+            position_ = text_.size();
+            return true;
+        }
+        line = text_.substr(position_, end - position_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        position_ = end + 1;
+        return true;
+    }
     const std::size_t end = text_.find_first_of("\r\n", position_);
     if (end == std::string_view::npos) {
         line = text_.substr(position_);

@@ -32,7 +32,8 @@ def read_uut_types(path):
 
 
 ODD_TEXTS = ["", "  leading blanks", "trailing blanks   ", "caf\xe9 \xb0C \xb5s", "a,b,c", "$NEW", "TEST",
-             "end", "SET002", "CHANNEL", "x" * 40, "\ttab inside\tname", "50% & <tags>", "-1", "0"]
+             "end", "SET002", "CHANNEL", "x" * 40, "\ttab inside\tname", "50% & <tags>", "-1", "0",
+             "lone\rCR", "ends in CR\r", "nul\x00byte", "esc\x1b[1m", "\x7fdel"]
 
 
 def odd_text(rng):
@@ -132,7 +133,8 @@ def random_spec(rng, relays, max_states=8):
     sp.description = odd_text(rng)
     nmemo = rng.choice([0, 0, 1, 2, 3, 5, 71, 75]) if rng.random() < 0.9 else 0
     sp.memo = [odd_text(rng) if rng.random() < 0.8 else rng.choice(["", "   "]) for _ in range(nmemo)]
-    sp.memo = [m for m in sp.memo if ref.trim(m).upper() != "SET001"]
+    if rng.random() < 0.05:
+        sp.memo.insert(rng.randint(0, len(sp.memo)), rng.choice(["SET001", " set001", "Set001  "]))
     count = rng.randint(1, max_states)
     sp.states = [random_state(rng, sp, count) for _ in range(count)]
     return sp

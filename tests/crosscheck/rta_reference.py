@@ -464,10 +464,13 @@ def read_decimal(text):
 
 def split_lines(data):
     text = data.decode("latin-1")
+    # Lines end at LF or CR LF; a lone CR belongs to its line.
     lines = text.split("\n")
-    if lines[-1] == "":
-        lines.pop()
-    return [l[:-1] if l.endswith("\r") else l for l in lines]
+    last = lines.pop()
+    lines = [l[:-1] if l.endswith("\r") else l for l in lines]
+    if last != "":
+        lines.append(last)
+    return lines
 
 
 class _Lines:

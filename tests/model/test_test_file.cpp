@@ -83,6 +83,7 @@ TEST_P(TestFileFixtures, LoadGivesStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, TestFileFixtures,
     ::testing::Values(LoadCase{"good_current.rta", 0, 2}, LoadCase{"good_current_lf.rta", 0, 2},
+                      LoadCase{"lone_cr_in_texts.rta", 0, 2},
                       LoadCase{"good_old.rta", 0, 2}, LoadCase{"old_short_memo.rta", 0, 2},
                       LoadCase{"old_truncated.rta", 20064, 1}, LoadCase{"old_no_states.rta", 20003, 0},
                       LoadCase{"leading_blank_line.rta", 0, 2}, LoadCase{"lowercase_keywords.rta", 0, 2},
@@ -286,6 +287,19 @@ TEST(TestFile, LineBreaksInsideTextsDoNotShiftTheFile) {
     ASSERT_EQ(again.LoadFromText(test.CurrentLayoutText()), 0);
     EXPECT_EQ(again.Description(), "two  lines");
     EXPECT_EQ(again.State(1)->Name(), "name with break");
+}
+
+TEST(TestFile, LoneCarriageReturnStaysInsideItsLine) {
+    RTA_Test test;
+    ASSERT_EQ(test.LoadFromFile(ModelFixture("lone_cr_in_texts.rta")), 0);
+    EXPECT_EQ(test.Description(), "Feeder\rpick-up");
+    EXPECT_EQ(test.State(1)->Name(), "Pre\rfault\r");  // CR LF ends the line, the CR before it stays
+    const std::string text = test.CurrentLayoutText();
+    EXPECT_NE(text.find("\r\nFeeder\rpick-up\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nPre\rfault\r\r\n"), std::string::npos);
+    RTA_Test again;
+    ASSERT_EQ(again.LoadFromText(text), 0);
+    EXPECT_EQ(again.State(1)->Name(), "Pre\rfault\r");
 }
 
 TEST(TestFile, ComtradeFileNameKeepsItsDirectoryOnlyInTheCurrentLayout) {

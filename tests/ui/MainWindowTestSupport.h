@@ -76,9 +76,11 @@ public:
             if (!action->text().isEmpty())
                 lastPopupCaptions << action->text();
         const QString caption = Next(popupChoices);
+        // The state-number popup keeps its entries as hidden actions (its buttons stand for them);
+        // hidden actions report themselves disabled, so only shown ones are checked.
         for (QAction* action : menu.actions())
             if (!caption.isEmpty() && action->text() == caption)
-                return action->isEnabled() ? action : nullptr;
+                return action->isEnabled() || !action->isVisible() ? action : nullptr;
         return nullptr;
     }
     QString ChooseItem(QWidget*, const QString&, const QString&, const QStringList& items) override

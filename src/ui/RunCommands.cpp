@@ -96,6 +96,13 @@ RunCommands::RunCommands(TStateFRM& mainWindow, TCommFRM& comm) : QObject(&mainW
     setObjectName(QStringLiteral("RunCommands"));
     comm.Link().AddObserver(this);
     connect(&comm, &TCommFRM::Hidden, this, [this] { TestStatusButtonPressed(false); });
+    // The main window is being torn down when the communication window goes; what the link still
+    // reports while it ends (an ASCII transfer running out) must not reach the main window.
+    connect(&comm, &TCommFRM::Closing, this, [this] {
+        if (comm_)
+            comm_->Link().RemoveObserver(this);
+        comm_ = nullptr;
+    });
 }
 
 RunCommands::~RunCommands()

@@ -152,6 +152,7 @@ TCommFRM::TCommFRM(QWidget* mainWindow)
 
 TCommFRM::~TCommFRM()
 {
+    emit Closing();
     link_->RemoveObserver(this);
     link_.reset();  // lets an ASCII worker run out and closes the port before the KTU goes
     StopVirtualKtu();

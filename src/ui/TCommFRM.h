@@ -88,6 +88,8 @@ public:
 signals:
     // The window was hidden: the main window shows its "Test Status" button released.
     void Hidden();
+    // The window and its link are about to go: observers of the link let go of it now.
+    void Closing();
 
 protected:
     void hideEvent(QHideEvent* event) override;

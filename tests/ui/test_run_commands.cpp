@@ -153,7 +153,7 @@ TEST(RunCommands, StopDuringTheStartSequenceOrTheTransferEndsTheDownload)
 
     // During the XModem transfer of a large test.
     bench.prompt.shown.clear();
-    bench.OpenSample(QStringLiteral("comtrade_fault.rta"));
+    bench.main->OpenTestFile(ProgramDirectory() + QStringLiteral("samples/comtrade_fault.rta"));
     bench.recorder.onIndicator = [&](const std::string& text) {
         if (text == "Downloading" && bench.main->Act().StopTest->isEnabled())
             bench.main->Act().StopTest->trigger();
@@ -198,8 +198,9 @@ TEST(RunCommands, HazardWarningWhenTheStopOfARunIsNotConfirmed)
     // The warning (a beep and a warning box), and the run's own end on its watchdog.
     EXPECT_TRUE(bench.prompt.Texts().contains(hazard)) << bench.prompt.Texts().join(QStringLiteral(" | ")).toStdString();
     for (const auto& shown : bench.prompt.shown) {
-        if (shown.text == hazard)
+        if (shown.text == hazard) {
             EXPECT_EQ(shown.icon, Prompt::Icon::Warning);
+        }
     }
     EXPECT_GE(bench.prompt.beeps, 1);
     EXPECT_TRUE(bench.prompt.Texts().contains(Message(msg::ComErr07)));

@@ -547,6 +547,7 @@ TCommFRM* InstallRunCommands(TStateFRM& mainWindow)
     QObject::connect(act.ViewStatus, &QAction::triggered, commands, &RunCommands::ViewTestStatus1Click);
     for (QAction* action : {act.ViewStatus, act.SaveAsRtp, act.SaveAsOldRta, act.TestOptions, act.Communications, act.About})
         action->setEnabled(true);
+    act.ViewStatus->setCheckable(true);  // shown pressed while the status window is up
     commands->SetRunControlsIdle();
     mainWindow.stopActivityAtClose = [commands] { commands->StopAtClose(); };
     return comm;

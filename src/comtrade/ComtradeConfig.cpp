@@ -122,8 +122,8 @@ Status CheckComtradeConfig(std::string_view configText, ChannelSetting& setting,
     return status;
 }
 
-Status ReadComtradeConfig(ChannelSetting& setting, double scaleFactor) {
-    const std::string path = FindRecordFile(setting.FileName, "CFG");
+Status ReadComtradeConfig(ChannelSetting& setting, double scaleFactor, std::string_view baseFolder) {
+    const std::string path = FindRecordFile(setting.FileName, "CFG", baseFolder);
     if (path.empty()) return msg::Err28;
     std::string text;
     if (const Status status = comtrade_detail::ReadRecordFile(path, kMaxComtradeConfigSize, text); status != 0)

@@ -87,16 +87,17 @@ Status LoadDataFile(const std::string& path, ComtradeLines& lines) {
 
 }  // namespace
 
-Status ReadComtradeData(const ChannelSetting& setting, ComtradeLines& lines) {
+Status ReadComtradeData(const ChannelSetting& setting, ComtradeLines& lines, std::string_view baseFolder) {
     lines.Clear();
-    const std::string path = FindRecordFile(setting.FileName, "DAT");
+    const std::string path = FindRecordFile(setting.FileName, "DAT", baseFolder);
     if (path.empty()) return msg::Err28;
     return LoadDataFile(path, lines);
 }
 
-Status ComtradeDataCache::Load(const ChannelSetting& setting, const ComtradeLines*& lines) {
+Status ComtradeDataCache::Load(const ChannelSetting& setting, const ComtradeLines*& lines,
+                               std::string_view baseFolder) {
     lines = nullptr;
-    const std::string path = FindRecordFile(setting.FileName, "DAT");
+    const std::string path = FindRecordFile(setting.FileName, "DAT", baseFolder);
     if (path.empty()) return msg::Err28;
     if (path != path_) {
         path_.clear();

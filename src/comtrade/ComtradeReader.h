@@ -48,21 +48,26 @@ private:
 // The existing file for a record path without extension and an extension such as "CFG": the path +
 // ".CFG" when it exists, else + ".cfg", else any spelling of the extension in that folder (record
 // files come from Windows machines where case does not matter). Empty when there is none.
-std::string FindRecordFile(const std::string& recordPath, std::string_view extension);
+// A relative record path is looked for from the current folder first and then, when that finds
+// nothing and baseFolder is given, from baseFolder: a test names its records relative to where it
+// lies ("fault1000" beside the test), so it opens from any working folder.
+std::string FindRecordFile(const std::string& recordPath, std::string_view extension,
+                           std::string_view baseFolder = {});
 
 // Reads and checks FileName + ".CFG" for analog channel ComtradeChannel against a test channel of
 // scaleFactor; sets AnalogCount, SampleRate, EndSample, Multiplier and Offset. Returns 0, msg::Err28
 // (no such file, or unreadable), Err48, Err49, Err50, Err52, Err53, Err54, Err60, Err61 or Err85. On
-// failure some of the fields may have been set.
-Status ReadComtradeConfig(ChannelSetting& setting, double scaleFactor);
+// failure some of the fields may have been set. baseFolder: the folder of the test that names the
+// record (see FindRecordFile); FileName itself is never changed.
+Status ReadComtradeConfig(ChannelSetting& setting, double scaleFactor, std::string_view baseFolder = {});
 
 // The checks of ReadComtradeConfig on a .cfg file's text already in memory (for the channel dialog,
 // which shows the file anyway, and for tests).
 Status CheckComtradeConfig(std::string_view configText, ChannelSetting& setting, double scaleFactor);
 
-// Clears lines and loads FileName + ".DAT" in one read. 0, or msg::Err28 when the file does not
-// exist, cannot be read or exceeds kMaxComtradeDataSize.
-Status ReadComtradeData(const ChannelSetting& setting, ComtradeLines& lines);
+// Clears lines and loads FileName + ".DAT" (found as FindRecordFile finds it) in one read. 0, or
+// msg::Err28 when the file does not exist, cannot be read or exceeds kMaxComtradeDataSize.
+Status ReadComtradeData(const ChannelSetting& setting, ComtradeLines& lines, std::string_view baseFolder = {});
 
 // Appends the sample blocks of samples StartSample..EndSample of analog channel ComtradeChannel
 // (field ComtradeChannel + 2 of each .dat line) for test channel channelNumber (1..12) to output.
@@ -83,8 +88,9 @@ Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeLines& lin
 class ComtradeDataCache {
 public:
     // As ReadComtradeData; on success lines points at the cached record (valid until the next Load
-    // of another record, or Clear).
-    Status Load(const ChannelSetting& setting, const ComtradeLines*& lines);
+    // of another record, or Clear). Records are told apart by the file found, not by FileName, so
+    // one name that resolves to different files is never mixed up.
+    Status Load(const ChannelSetting& setting, const ComtradeLines*& lines, std::string_view baseFolder = {});
     void Clear();
 
 private:

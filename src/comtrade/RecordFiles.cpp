@@ -20,10 +20,9 @@ std::string LowerCaseAscii(std::string_view text) {
     return out;
 }
 
-}  // namespace
-
-std::string FindRecordFile(const std::string& recordPath, std::string_view extension) {
-    if (recordPath.empty()) return {};
+// The file of one spelling of the record path, looked for as it stands (from the current folder
+// when it is relative).
+std::string FindAsGiven(const std::string& recordPath, std::string_view extension) {
     std::error_code error;
     for (const std::string& candidate :
          {recordPath + "." + UpperCase(extension), recordPath + "." + LowerCaseAscii(extension)}) {
@@ -40,6 +39,16 @@ std::string FindRecordFile(const std::string& recordPath, std::string_view exten
         if (SameText(name, wantedName) && entry.is_regular_file(error)) return entry.path().string();
     }
     return {};
+}
+
+}  // namespace
+
+std::string FindRecordFile(const std::string& recordPath, std::string_view extension, std::string_view baseFolder) {
+    if (recordPath.empty()) return {};
+    // The current folder first, as always; then the folder of the test that names the record.
+    std::string found = FindAsGiven(recordPath, extension);
+    if (!found.empty() || baseFolder.empty() || !fs::path(recordPath).is_relative()) return found;
+    return FindAsGiven((fs::path(baseFolder) / recordPath).string(), extension);
 }
 
 namespace comtrade_detail {

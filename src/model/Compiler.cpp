@@ -58,7 +58,7 @@ void Flush(std::string& text, std::ostream& output) {
 }
 
 void WriteSet(const RTA_Test& test, int number, const RTA_State& state, ComtradeDataCache& records,
-              std::ostream& output) {
+              const std::string& recordFolder, std::ostream& output) {
     const SamplePlan plan = PlanSamples(state);
     const double fi = state.InitialFrequency();
     const FrequencyCorrection fc = FrequencyCorrectionTable::At(fi);
@@ -77,12 +77,12 @@ void WriteSet(const RTA_Test& test, int number, const RTA_State& state, Comtrade
         } else if (setting->Kind == ChannelKind::Comtrade) {
             // A record whose .dat file cannot be read contributes nothing to its set.
             const ComtradeLines* lines = nullptr;
-            if (records.Load(*setting, lines) != 0 || !lines) continue;
+            if (records.Load(*setting, lines, recordFolder) != 0 || !lines) continue;
             Flush(out, output);
             std::size_t failedLine = 0;
             const Status status = WriteSampleBlocks(*setting, *lines, c, scale, output, &failedLine);
             if (status != 0) {
-                std::string detail = FindRecordFile(setting->FileName, "DAT");
+                std::string detail = FindRecordFile(setting->FileName, "DAT", recordFolder);
                 if (failedLine != 0) detail += ", line " + std::to_string(failedLine);
                 throw RTA_Exception(status, detail);
             }
@@ -128,7 +128,9 @@ void RTA_Test::CompileTo(std::ostream& output) const {
     Flush(head, output);
     // One record's .dat file is loaded once for all channels and states that play it.
     ComtradeDataCache records;
-    for (int n = 1; n <= StateCount(); ++n) WriteSet(*this, n, *State(n), records, output);
+    // Relative record paths not found from the current folder are taken from the test's own folder.
+    const std::string recordFolder = std::filesystem::path(fileName_).parent_path().string();
+    for (int n = 1; n <= StateCount(); ++n) WriteSet(*this, n, *State(n), records, recordFolder, output);
 }
 
 std::string RTA_Test::DefaultScriptPath() {

@@ -122,7 +122,7 @@ Status RTA_State::SetFrequencies(std::string_view initialText, std::string_view 
 
 Status RTA_State::ParseChannel(std::string_view numberText, std::string_view magnitudeText,
                                std::string_view rampOrFileText, std::string_view phaseOrDescriptionText,
-                               const RelayConfiguration& configuration) {
+                               const RelayConfiguration& configuration, std::string_view recordFolder) {
     std::int32_t number = 0;
     if (!ValidChannelNumber(numberText, number)) return msg::Err03;
     const auto magnitude = ReadFloat(magnitudeText);
@@ -152,7 +152,7 @@ Status RTA_State::ParseChannel(std::string_view numberText, std::string_view mag
             if (!correction) return msg::Err61;
             setting.ScaleCorrection = *correction;
             modified_ = true;
-            return ReadComtradeConfig(setting, scale);
+            return ReadComtradeConfig(setting, scale, recordFolder);
         }();
     } else {
         setting.Kind = ChannelKind::Phasor;

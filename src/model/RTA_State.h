@@ -58,10 +58,12 @@ public:
     Status SetFrequencies(std::string_view initialText, std::string_view finalText);
     // The three value texts are the three lines of a channel entry of a test file (and the cells of
     // a channel row): magnitude; ramp or COMTRADE file; phase or COMTRADE description. A magnitude of
-    // -1 makes the channel a COMTRADE playback.
+    // -1 makes the channel a COMTRADE playback. recordFolder, when given, is the folder of the test
+    // file: a relative record path not found from the current folder is looked for there (the
+    // stored FileName stays as written).
     Status ParseChannel(std::string_view numberText, std::string_view magnitudeText,
                         std::string_view rampOrFileText, std::string_view phaseOrDescriptionText,
-                        const RelayConfiguration& configuration);
+                        const RelayConfiguration& configuration, std::string_view recordFolder = {});
     Status ParseInput(std::string_view numberText, std::string_view functionText, std::string_view delayText,
                       std::string_view unitText, std::string_view terminateText);
     // Hexadecimal mask: bit i - 1 set closes output i.

@@ -100,8 +100,10 @@ public:
     // The file texts behind the operations above (CR LF line ends).
     std::string CurrentLayoutText() const;
     std::string OldLayoutText() const;
-    // Reads a test from the text of a file; does not touch FileName.
-    Status LoadFromText(std::string_view text);
+    // Reads a test from the text of a file; does not touch FileName. recordFolder: where relative
+    // COMTRADE record paths are looked for when the current folder lacks them (LoadFromFile passes
+    // the folder of the file).
+    Status LoadFromText(std::string_view text, std::string_view recordFolder = {});
 
     // ---- Compiler and results (engineer "compiler": Compiler.cpp, ResultParser.cpp, ResultFile.cpp) ----
     // Writes the KTU's primitive script of the whole test to path (DefaultScriptPath() when empty),
@@ -110,7 +112,8 @@ public:
     // 20080 (frequency ramp too slow), 20081 (COMTRADE rates differ in a state), 20059/20064 with the
     // .dat file and line (bad COMTRADE sample line), or 20036 with the path (file not writable).
     void Compile(const std::string& path = {}) const;
-    // The same script into an open stream (binary: LF line ends and raw sample bytes).
+    // The same script into an open stream (binary: LF line ends and raw sample bytes). COMTRADE
+    // records are found from the current folder, else from the folder of FileName.
     void CompileTo(std::ostream& output) const;
     // Program folder + "data/temp.rtp".
     static std::string DefaultScriptPath();

@@ -77,6 +77,14 @@ _INT = re.compile(r"[+-]?(?:[0-9]+|(?:\$|0x|x|X)[0-9A-Fa-f]+)\Z")
 _FLOAT = re.compile(r"[+-]?[0-9]+(?:\.[0-9]+)?(?:[eE][+-]?[0-9]+)?\Z")
 
 
+_ASCII_UPPER = str.maketrans("abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+
+
+def upper(text):
+    """Upper case of the ASCII letters only; other bytes of the code page stay as they are."""
+    return text.translate(_ASCII_UPPER)
+
+
 def trim(text):
     return text.strip(_BLANKS)
 
@@ -278,7 +286,7 @@ def parse_run_time(value_text, unit_text):
     value = read_float(value_text)
     if value is None:
         raise LoadError(20031)
-    unit = trim(unit_text).upper()[:4]
+    unit = upper(trim(unit_text))[:4]
     if unit == "MSEC":
         ok, status = 0.49 < value < 210000000.01, 20032
     elif unit == "SEC":
@@ -376,10 +384,10 @@ def parse_input(state, number_text, function_text, delay_text, unit_text, termin
     ok, delay = ranged_int(delay_text, 0, 255)
     if not ok:
         raise LoadError(20026)
-    unit = trim(unit_text).upper()
+    unit = upper(trim(unit_text))
     if unit not in ("SEC", "MSEC", "MIN", "CYC"):
         raise LoadError(20027)
-    terminate = {"F": 0, "C": 1, "O": 2}.get(trim(terminate_text).upper())
+    terminate = {"F": 0, "C": 1, "O": 2}.get(upper(trim(terminate_text)))
     if terminate is None:
         raise LoadError(20028)
     state.inputs[number] = InputSetting(function, terminate, delay, unit)
@@ -392,7 +400,7 @@ def parse_channel_config(channel, label_text, scale_text, unit_text):
     scale = read_float(scale_text)
     if scale is None or not 1.0 <= scale < 999999.999:
         raise LoadError(20066)
-    unit = trim(unit_text).upper()
+    unit = upper(trim(unit_text))
     if unit not in ("V", "A", "KV", "KA"):
         raise LoadError(20067)
     channel.label, channel.scale, channel.unit = cut_label(label, 20), scale, unit
@@ -416,13 +424,13 @@ def load_uut_names(path):
     lines = re.split(r"\r\n|\n|\r", data)
     if lines and lines[-1] == "":
         lines.pop()
-    upper = [l.upper() for l in lines]
-    if "TYPE" not in upper:
+    upper_lines = [upper(l) for l in lines]
+    if "TYPE" not in upper_lines:
         raise LoadError(20049)
-    t = upper.index("TYPE")
+    t = upper_lines.index("TYPE")
     p = t + 1
     types = set()
-    while p + 12 < len(lines) and trim(lines[p]).upper() != "END":
+    while p + 12 < len(lines) and upper(trim(lines[p])) != "END":
         number = read_decimal(trim(lines[p]))
         if number is None:
             raise LoadError(20052)
@@ -434,19 +442,19 @@ def load_uut_names(path):
                 raise LoadError(20053)
         types.add(number)
         p += 13
-    if not (p < len(lines) and trim(lines[p]).upper() == "END"):
+    if not (p < len(lines) and upper(trim(lines[p])) == "END"):
         raise LoadError(20048)
-    if "UUT" not in upper or upper.index("UUT") > t:
+    if "UUT" not in upper_lines or upper_lines.index("UUT") > t:
         raise LoadError(20051)
     names = []
-    for line in lines[upper.index("UUT") + 1:t]:
+    for line in lines[upper_lines.index("UUT") + 1:t]:
         fields = [trim(x) for x in line.split(",")]
         if len(fields) != 2:
             raise LoadError(20054)
         number = read_decimal(fields[1])
         if number is None:
             raise LoadError(20052)
-        if number not in types and fields[0].upper() != "OTHER":
+        if number not in types and upper(fields[0]) != "OTHER":
             raise LoadError(20052)
         names.append(fields[0][:20])
     return names
@@ -486,7 +494,7 @@ class _Lines:
 
 
 def keyword(line):
-    return trim(line).upper()
+    return upper(trim(line))
 
 
 def load(data, relay_names):
@@ -497,14 +505,14 @@ def load(data, relay_names):
     lines = split_lines(data)
     start = None
     for i, line in enumerate(lines):
-        if line.upper() in ("$NEW", "TEST"):
+        if upper(line) in ("$NEW", "TEST"):
             start = i
             break
     if start is None:
         return 20064, test, None
-    layout = "new" if lines[start].upper() == "$NEW" else "old"
+    layout = "new" if upper(lines[start]) == "$NEW" else "old"
     reader = _Lines(lines, start + 1)
-    known = {n.upper() for n in relay_names}
+    known = {upper(n) for n in relay_names}
     try:
         if layout == "new":
             _load_new(reader, test, known)
@@ -517,7 +525,7 @@ def load(data, relay_names):
 
 def _relay_name(reader, test, known):
     line = reader.next()
-    if trim(line).upper() not in known:
+    if upper(trim(line)) not in known:
         raise LoadError(20004)
     test.relay = line[:20]
     if not LITERAL and trim(test.relay) != trim(line):
@@ -701,9 +709,9 @@ def _phasor_texts(c, scale_text, frequency_text):
 
 
 def _memo_line(line):
-    if LITERAL or trim(line).upper() != "SET001":
+    if LITERAL or upper(trim(line)) != "SET001":
         return line
-    at = line.upper().find("SET001") + 3
+    at = upper(line).find("SET001") + 3
     return line[:at] + " " + line[at:]     # would otherwise end the memo when read
 
 

@@ -162,7 +162,7 @@ def main():
             kind = rng.random()
             layout = rng.choice(["new", "old"])
             big = rng.random() < 0.03
-            spec = gen.random_spec(rng, relays, max_states=8)
+            spec = gen.random_spec(rng, relays, max_states=rng.choice([2, 8, 8, 30]))
             if big:
                 spec.states = [gen.random_state(rng, spec, 255) for _ in range(rng.choice([254, 255, 256]))]
                 spec.memo = spec.memo[:3]

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "model/RTA_Test.h"
+#include "ui/StatePopup.h"
 #include "ui/TResultFRM.h"
 #include "ui/TStateFRM.h"
 #include "ui/settings/SettingsStore.h"
@@ -37,6 +38,10 @@ int main(int argc, char** argv)
         kov::TResultFRM* viewer = window.ShowResultViewer();
         QCoreApplication::processEvents();
         viewer->grab().save(prefix + "-result.png");
+        kov::StatePopup* popup = window.StateNumberPopup();
+        popup->Rebuild(45);
+        popup->adjustSize();
+        popup->grab().save(prefix + "-popup.png");
     }
     kov::CurrentUut.reset();
     return 0;

@@ -6,6 +6,10 @@
 #include "cli/Commands.h"
 #include "uut/RTA_UUT.h"
 
+#ifdef KOV_CLI_SETTINGS
+#include "ui/settings/SettingsStore.h"
+#endif
+
 namespace kov::cli {
 
 std::string ProgramDirectory() {
@@ -17,7 +21,26 @@ std::string ProgramDirectory() {
     return text;
 }
 
-std::string DefaultUutPath() { return ProgramDirectory() + "zaviriz5.uut"; }
+std::string UutFileName(std::string_view stored) {
+    // The setting names a file of the program folder. A value that is empty, holds a path separator or
+    // names a folder ("." or "..") could load a database from elsewhere; the delivered one is used.
+    if (stored.empty() || stored == "." || stored == ".." ||
+        stored.find_first_of("/\\") != std::string_view::npos)
+        return std::string(kDefaultUutFileName);
+    return std::string(stored);
+}
+
+std::string DefaultUutPath() {
+#ifdef KOV_CLI_SETTINGS
+    // The database start-up loads: the one named in "UUTinfo"/"FileName" of the user's settings.
+    const QString stored = SettingsStore(QString::fromLatin1(SettingsStore::kRoot))
+                               .ReadString(QStringLiteral("UUTinfo"), QStringLiteral("FileName"),
+                                           QString::fromLatin1(kDefaultUutFileName));
+    return ProgramDirectory() + UutFileName(stored.toStdString());
+#else
+    return ProgramDirectory() + std::string(kDefaultUutFileName);
+#endif
+}
 
 int Report(std::string_view text) {
     std::cerr << text << '\n';

@@ -54,8 +54,10 @@ protected:
 
     std::string File(const std::string& name) const { return (folder_ / name).string(); }
 
+    // Runs the tool with a settings store of its own (File("settings")), so the user's settings never
+    // choose the database.
     Outcome Execute(const std::vector<std::string>& arguments) const {
-        std::string command = Quoted(kCli);
+        std::string command = "KOV_SETTINGS_DIR=" + Quoted(File("settings")) + " " + Quoted(kCli);
         for (const std::string& argument : arguments) command += " " + Quoted(argument);
         command += " >" + Quoted(File("stdout.txt")) + " 2>" + Quoted(File("stderr.txt")) + " </dev/null";
         const int status = std::system(command.c_str());
@@ -245,3 +247,39 @@ TEST_F(Cli, StatesRefusalsUseTheProgramsTexts) {
     EXPECT_EQ(run.exit, 1);
     EXPECT_EQ(run.err, "ERR 56 - Error trying to access a non-existent state\n");
 }
+
+#ifdef KOV_CLI_SETTINGS
+TEST_F(Cli, WithoutUutTheDatabaseNamedInTheSettingsIsLoadedFromTheProgramFolder) {
+    const std::string program = std::string(KOV_PROGRAM_DIR) + "/";
+    const std::string test = kModel + "good_current.rta";
+    struct Case {
+        std::string stored;  // "UUTinfo"/"FileName"
+        int exit;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"didarev1.uut", 0, ""},
+        {"nosuch.uut", 1, "ERR 28 - Unable to open file : " + program + "nosuch.uut.\n"},
+        // Only a file of the program folder is taken; anything else loads the delivered database.
+        {"../nosuch.uut", 0, ""},
+        {"sub/nosuch.uut", 0, ""},
+        {"sub\\\\nosuch.uut", 0, ""},  // a backslash, escaped as the INI file needs it
+        {"/nosuch/nosuch.uut", 0, ""},
+        {"..", 0, ""},
+        {"", 0, ""},
+    };
+    std::filesystem::create_directories(File("settings/KOV"));
+    for (const Case& c : cases) {
+        std::ofstream(File("settings/KOV/KOV-8130.ini"), std::ios::binary | std::ios::trunc)
+            << "[UUTinfo]\nFileName=" << c.stored << "\n";
+        const Outcome run = Execute({"check", test});
+        EXPECT_EQ(run.exit, c.exit) << c.stored;
+        EXPECT_EQ(run.err, c.err) << c.stored;
+    }
+    // --uut still wins over the settings.
+    std::ofstream(File("settings/KOV/KOV-8130.ini"), std::ios::binary | std::ios::trunc)
+        << "[UUTinfo]\nFileName=nosuch.uut\n";
+    const Outcome run = Execute({"check", test, "--uut", kRelays});
+    EXPECT_EQ(run.exit, 0) << run.err;
+}
+#endif

@@ -168,12 +168,21 @@ TEST_F(CliCompile, ShowSummarisesTestAndResults) {
 }
 
 TEST_F(CliCompile, DeliveredComtradeSampleCompiles) {
-    // The sample names its records relative to the program folder.
-    const Outcome run = Run({"compile", "samples/comtrade_fault.rta", "-o", File("fault.rtp")}, kProgram);
-    ASSERT_EQ(run.exit, 0) << run.err;
-    const std::string script = ReadAll(File("fault.rtp"));
-    for (char c = '1'; c <= '7'; ++c)  // 400 samples of each of the seven channels, one block each
-        EXPECT_NE(script.find(std::string("CH") + c + "190"), std::string::npos) << c;
-    EXPECT_NE(script.find("SN02\nTT00000FA0\n"), std::string::npos);
-    EXPECT_NE(script.find("RS1063\nRI0000\n"), std::string::npos);
+    // The sample names its record as it lies beside it, so it compiles from any working folder.
+    const std::string sample = kProgram + "/samples/comtrade_fault.rta";
+    const std::vector<std::vector<std::string>> runs = {
+        {"samples/comtrade_fault.rta", kProgram},
+        {sample, folder_.string()},
+        {sample, "/"},
+    };
+    for (const auto& where : runs) {
+        const Outcome run = Run({"compile", where[0], "-o", File("fault.rtp")}, where[1]);
+        ASSERT_EQ(run.exit, 0) << where[1] << ": " << run.err;
+        const std::string script = ReadAll(File("fault.rtp"));
+        for (char c = '1'; c <= '7'; ++c)  // 400 samples of each of the seven channels, one block each
+            EXPECT_NE(script.find(std::string("CH") + c + "190"), std::string::npos) << c;
+        EXPECT_NE(script.find("SN02\nTT00000FA0\n"), std::string::npos);
+        EXPECT_NE(script.find("RS1063\nRI0000\n"), std::string::npos);
+        EXPECT_EQ(Run({"check", where[0]}, where[1]).exit, 0) << where[1];
+    }
 }

@@ -156,6 +156,38 @@ RTA_Test DistanceOld() {
     return test;
 }
 
+// Plays the delivered record fault1000, named as it lies beside the test, so the test opens and
+// compiles from any working folder.
+RTA_Test ComtradeFault() {
+    RTA_Test test = NewTest("KOV-R10", "Fault record playback, 1000 samples/s",
+                            {"Plays the delivered fault record fault1000 (fault1000.cfg and .dat beside this test):",
+                             "100 ms of load, 150 ms of a three-phase fault, 150 ms after the breaker opened.",
+                             "State 1 holds the load for one second; state 2 plays the record; the trip contact on "
+                             "input 1 ends it."});
+    SampleBuilder b(test);
+    RTA_State& load = b.Add("Load before the fault", "1", "SEC");
+    b.Phasor(load, 1, "2", "-30");
+    b.Phasor(load, 2, "2", "-150");
+    b.Phasor(load, 3, "2", "90");
+    b.Phasor(load, 4, "0", "0");
+    SampleBuilder::Balanced(b, load, 5, "67");
+    EXPECT_EQ(load.ParseInput("1", "0", "0", "MSEC", "F"), 0);
+    SampleBuilder::AllNext(load, 2);
+    RTA_State& fault = b.Add("Fault record", "400", "MSEC");
+    for (int channel = 1; channel <= 7; ++channel) {
+        const std::string description = std::to_string(channel) + ",1,1.0";
+        EXPECT_EQ(fault.ParseChannel(std::to_string(channel), "-1", "fault1000", description, test.Configuration(),
+                                     kSamples),
+                  0)
+            << "channel " << channel;
+    }
+    SampleBuilder::WatchTrip(fault, "MSEC");
+    // Only the trip contact is watched.
+    for (RTA_State* state : {&load, &fault})
+        for (int input = 2; input <= 6; ++input) state->RemoveInput(input);
+    return test;
+}
+
 struct Sample {
     const char* file;
     std::function<RTA_Test()> build;
@@ -178,6 +210,7 @@ TEST_F(DeliveredSamples, AreWhatTheProgramWritesAndLoad) {
         {"undervoltage.rta", Undervoltage, false},
         {"frequency_ramp.rta", FrequencyRamp, false},
         {"distance_zone1_old.rta", DistanceOld, true},
+        {"comtrade_fault.rta", ComtradeFault, false},
     };
     const bool write = std::getenv("KOV_WRITE_SAMPLES") != nullptr;
     for (const Sample& sample : samples) {

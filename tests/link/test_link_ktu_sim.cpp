@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -299,4 +300,65 @@ TEST_F(KtuSimLink, SimulatorReceivesFromLrzsz) {
     EXPECT_TRUE(sx.waitForFinished(30000));
     EXPECT_EQ(sx.exitCode(), 0) << sx.readAllStandardError().toStdString();
     EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(saved) == text; }, 3000)) << ReadWholeFile(saved).size();
+}
+
+// kov8130-cli run and download against the simulator, as a user would call them.
+class CliAgainstKtuSim : public KtuSimLink {
+protected:
+    int Cli(QStringList arguments, std::string& out, std::string& err, std::function<void(QProcess&)> during = {}) {
+        QProcess cli;
+        cli.start(QString::fromStdString(kProgramDir + "/kov8130-cli"), arguments);
+        EXPECT_TRUE(cli.waitForStarted(5000));
+        if (during) during(cli);
+        EXPECT_TRUE(cli.waitForFinished(60000));
+        out = cli.readAllStandardOutput().toStdString();
+        err = cli.readAllStandardError().toStdString();
+        return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    }
+};
+
+TEST_F(CliAgainstKtuSim, RunDownloadsRunsAndSavesResults) {
+    StartSim({"--speed", "20"});
+    const std::string results = Path("out.rtr");
+    std::string out, err;
+    ASSERT_EQ(Cli({"run", QString::fromStdString(kSamples + "overcurrent.rta"), "--port", QString::fromStdString(port),
+                   "--baud", "38400", "-o", QString::fromStdString(results), "--times", "2"},
+                  out, err),
+              0)
+        << err;
+    EXPECT_NE(err.find("Protocol: XModem"), std::string::npos) << err;
+    EXPECT_NE(err.find("Test Run Count: 2"), std::string::npos) << err;
+    EXPECT_NE(out.find("State 2 "), std::string::npos) << out;
+    RTA_Test test;
+    if (!CurrentUut) CurrentUut = std::make_unique<RTA_UUT>(kProgramDir + "/zaviriz5.uut");
+    ASSERT_EQ(test.LoadFromFile(kSamples + "overcurrent.rta"), 0);
+    ASSERT_EQ(test.LoadResults(results), 0);
+    ASSERT_NE(test.State(2)->Result(), nullptr);
+    EXPECT_FALSE(test.State(2)->Result()->Input(1)->FinalOpen);
+}
+
+TEST_F(CliAgainstKtuSim, CtrlCStopsTheRun) {
+    StartSim({"--speed", "1"});
+    std::string out, err;
+    const int code = Cli({"run", QString::fromStdString(kSamples + "overcurrent.rta"), "--port",
+                          QString::fromStdString(port), "-o", QString::fromStdString(Path("stopped.rtr"))},
+                         out, err, [](QProcess& cli) {
+                             WaitUntil([&] { return cli.readAllStandardError().contains("Test running"); }, 15000);
+                             ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+                         });
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find("COM ERR 05"), std::string::npos) << err;
+}
+
+TEST_F(CliAgainstKtuSim, DownloadByAsciiAndPortFailures) {
+    StartSim({"--firmware", "101"});
+    std::string out, err;
+    const std::string script = Path("x.rtp");
+    WriteWholeFile(script, ValidScript(3));
+    EXPECT_EQ(Cli({"download", QString::fromStdString(script), "--port", QString::fromStdString(port)}, out, err), 0) << err;
+    EXPECT_NE(err.find("by ASCII"), std::string::npos) << err;
+    EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(saved) == ValidScript(3); }, 3000));
+    EXPECT_EQ(Cli({"download", QString::fromStdString(script), "--port", "COM99"}, out, err), 1);
+    EXPECT_NE(err.find("COM ERR 01"), std::string::npos) << err;
+    EXPECT_EQ(Cli({"download", QString::fromStdString(script)}, out, err), 2);  // no --port
 }

@@ -1,6 +1,7 @@
 // The state editor views: what they show, how a value is committed or refused when the user leaves
 // it, and how a committed value is mirrored into the other view.
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -355,6 +356,48 @@ TEST_F(StateEditor, StandardGridsShowTheFirstSevenLabelledChannels)
     }
     EXPECT_EQ(shown, 7);
     EXPECT_EQ(standard->rowCount(), 7);
+}
+
+TEST_F(StateEditor, TheUnitPopupSetsTheTextAndLeavingCommitsIt)
+{
+    TStateFRM& form = OpenOvercurrent();
+    ASSERT_TRUE(form.ShowPage(true));
+    QLineEdit* unit = Find<QLineEdit>("MTUnitEdit");
+    prompt.popupChoices = {"MIN"};
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), unit->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(unit, &click);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompt.lastPopupCaptions, QStringList({"CYC", "MIN", "MSEC", "SEC"}));
+    EXPECT_EQ(unit->text(), "MIN");
+    EXPECT_EQ(form.PopupChoice(), "MIN");
+    EXPECT_EQ(QApplication::focusWidget(), unit);
+    Focus(Find<QLineEdit>("MTTimeEdit"));
+    EXPECT_EQ(State(1).MaxTime().Unit, "MIN");
+    EXPECT_EQ(Find<QLineEdit>("StdMTUnitEdit1")->text(), "MIN");
+
+    // Dismissed: the text stays.
+    QCoreApplication::sendEvent(unit, &click);
+    EXPECT_EQ(unit->text(), "MIN");
+}
+
+TEST_F(StateEditor, ChannelCellsAreFoundByLabel)
+{
+    TStateFRM& form = OpenOvercurrent();
+    EXPECT_EQ(form.FindChannelByLabel("IB"), 2);
+    EXPECT_EQ(form.FindChannelByLabel("ib"), -1);  // labels compare exactly
+    EXPECT_EQ(form.FindChannelByLabel(""), -1);
+    EXPECT_EQ(form.StandardRowOfChannel(4), 3);
+    EXPECT_EQ(form.StandardRowOfChannel(5), -1);
+    form.SetChannelCells(2, "COMTRADE", "", "fault1000");
+    QTableWidget* extended = Find<QTableWidget>("ChValStrGrid");
+    EXPECT_EQ(Cell(extended, 1, 1), "COMTRADE");
+    EXPECT_EQ(Cell(extended, 1, 2), "fault1000");
+    EXPECT_EQ(Cell(extended, 1, 3), "");
+    QTableWidget* standard = Find<QTableWidget>("StdAnalogGrid1");
+    EXPECT_EQ(Cell(standard, 1, 1), "COMTRADE");
+    EXPECT_EQ(Cell(standard, 1, 2), "fault1000");
+    // The phase of a COMTRADE row is not typed into.
+    EXPECT_FALSE(standard->item(1, 2)->flags() & Qt::ItemIsEditable);
 }
 
 }  // namespace

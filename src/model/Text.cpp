@@ -80,9 +80,6 @@ std::optional<std::int32_t> ReadInteger(std::string_view raw) {
         if (value > std::int64_t{1} << 32) return std::nullopt;
     }
     if (negative) value = -value;
-    if (base == 16 && !negative && value > std::numeric_limits<std::int32_t>::max() &&
-        value <= std::numeric_limits<std::uint32_t>::max())
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));  // "$FFFFFFFF" is -1
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return static_cast<std::int32_t>(value);

@@ -167,7 +167,7 @@ std::int64_t RunTimeTicks(const RunTime& runTime, double frequency) {
     return static_cast<std::int64_t>(std::trunc(ticks));
 }
 
-std::string TrimmedTo(std::string_view text, std::size_t capacity) { return Trim(CutTo(Trim(text), capacity)); }
+std::string TrimmedTo(std::string_view text, std::size_t capacity) { return CutTo(Trim(text), capacity); }
 
 std::string FixedText(double value, int decimals) {
     if (decimals < 0) decimals = 0;
@@ -177,8 +177,6 @@ std::string FixedText(double value, int decimals) {
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
     text.resize(static_cast<std::size_t>(length));
-    // "-0.00" reads as a sign error to an engineer; a value that rounds to zero has none.
-    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
     return text;
 }
 

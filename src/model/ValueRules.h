@@ -73,14 +73,12 @@ std::int64_t RunTimeTicks(const RunTime& runTime, double frequency);
 
 // ---- Texts of fixed capacity ----
 
-// The text trimmed and cut to capacity; blanks that the cut leaves at the end are trimmed too, so
-// that reading the stored text again gives the same text.
+// The text trimmed, then cut to capacity (a cut may leave a blank at the end, as the files keep it).
 std::string TrimmedTo(std::string_view text, std::size_t capacity);
 
 // ---- Number texts ----
 
-// Fixed notation with two decimals, "." as separator ("60.00"); a value that rounds to zero is
-// written without a minus sign.
+// Fixed notation with two decimals, "." as separator ("60.00"), as printf writes it.
 std::string FixedText(double value, int decimals = 2);
 
 }  // namespace kov

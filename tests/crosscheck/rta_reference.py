@@ -144,10 +144,7 @@ LITERAL = False
 
 
 def fixed(x, decimals=2):
-    text = "%.*f" % (decimals, x)
-    if not LITERAL and text.startswith("-") and not text.strip("-0."):
-        text = text[1:]     # a value that rounds to zero is written without a sign
-    return text
+    return "%.*f" % (decimals, x)
 
 
 def f2(x):
@@ -155,9 +152,7 @@ def f2(x):
 
 
 def cut_label(text, capacity):
-    if LITERAL:
-        return trim(text)[:capacity]
-    return trim(trim(text)[:capacity])   # no blank left at the end by the cut
+    return trim(text)[:capacity]   # a blank at the cut stays
 
 
 def _neighbours(x):

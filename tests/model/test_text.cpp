@@ -22,7 +22,7 @@ TEST(Text, ReadInteger) {
         {"12", 12}, {"  -7 ", -7}, {"+3", 3}, {"$1F", 31}, {"0x10", 16}, {"x0A", 10},
         {"2147483647", 2147483647}, {"2147483648", std::nullopt}, {"", std::nullopt},
         {"1.5", std::nullopt}, {"12a", std::nullopt}, {"$", std::nullopt}, {"99999999999999999999", std::nullopt},
-        {"0X10", std::nullopt}, {"+0x1f", 31}, {"-$A", -10},
+        {"0X10", std::nullopt}, {"+0x1f", 31}, {"-$A", -10}, {"$7FFFFFFF", 2147483647}, {"$FFFFFFFF", std::nullopt},
     };
     for (const auto& c : cases) {
         auto v = ReadInteger(c.text);

@@ -101,7 +101,7 @@ TEST(ValueRules, ChannelConfig) {
     EXPECT_EQ(ParseChannelConfig("IA", "10", "MA", config), 20067);
     EXPECT_EQ(config.Label, "OLD");
     ASSERT_EQ(ParseChannelConfig(" A very long channel label ", "10", "kv", config), 0);
-    EXPECT_EQ(config.Label, "A very long channel");  // a blank left at the cut goes too
+    EXPECT_EQ(config.Label, "A very long channel ");  // trimmed first, then cut: the blank at the cut stays
     EXPECT_EQ(config.ScaleFactor, 10.0);
     EXPECT_EQ(config.Unit, "KV");
 }
@@ -125,8 +125,8 @@ TEST(ValueRules, TimeConversions) {
 TEST(ValueRules, FixedText) {
     EXPECT_EQ(FixedText(60), "60.00");
     EXPECT_EQ(FixedText(-30), "-30.00");
-    EXPECT_EQ(FixedText(-0.0), "0.00");
-    EXPECT_EQ(FixedText(-0.001), "0.00");
+    EXPECT_EQ(FixedText(-0.0), "-0.00");  // as printf writes it
+    EXPECT_EQ(FixedText(-0.001), "-0.00");
     EXPECT_EQ(FixedText(-0.005001), "-0.01");
     EXPECT_EQ(FixedText(1, 4), "1.0000");
 }

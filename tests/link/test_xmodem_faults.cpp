@@ -172,11 +172,22 @@ protected:
 
 TEST_F(DownloadThroughRelay, RetriedBlocksArriveByteForByte) {
     FaultPlan plan;
-    plan.FrameFaults = {{2, FaultPlan::Frame::FlipBit}, {4, FaultPlan::Frame::Duplicate}, {7, FaultPlan::Frame::DropByte}};
+    plan.FrameFaults = {{2, FaultPlan::Frame::FlipBit}, {7, FaultPlan::Frame::DropByte}};
     plan.LostAcks = {10};
     EXPECT_EQ(Download(plan, 36), 0);
     EXPECT_TRUE(ktu.Download() == scriptText) << ktu.Download().size();
     EXPECT_GE(link.XModemRetries(), 3);
+    EXPECT_TRUE(observer.transferErrors.empty());
+}
+
+// A duplicated block draws a second ACK that the sender may take for the next block's; XModem's
+// ACK carries no block number, so only a duplicate with no further fault in the transfer is sure
+// to end well. The receiver keeps the first copy.
+TEST_F(DownloadThroughRelay, DuplicatedBlockIsKeptOnce) {
+    FaultPlan plan;
+    plan.FrameFaults = {{4, FaultPlan::Frame::Duplicate}};
+    EXPECT_EQ(Download(plan, 36), 0);
+    EXPECT_TRUE(ktu.Download() == scriptText) << ktu.Download().size();
     EXPECT_TRUE(observer.transferErrors.empty());
 }
 

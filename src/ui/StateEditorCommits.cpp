@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
+#include <filesystem>
 #include <optional>
 
 #include "model/RTA_Test.h"
@@ -214,12 +215,14 @@ bool TStateFRM::CommitAnalogRow(QTableWidget* grid, int panel, int row)
     std::optional<ChannelSetting> before;
     if (const ChannelSetting* setting = state->Channel(channel))
         before = *setting;
+    // A COMTRADE record named relative to the test is looked for beside the test file as well.
+    const std::string recordFolder = std::filesystem::path(test_->FileName()).parent_path().string();
     const Status status = state->ParseChannel(std::to_string(channel), S(magnitude), ramp, S(phase),
-                                              test_->Configuration());
+                                              test_->Configuration(), recordFolder);
     if (status != 0) {
         if (before && before->Kind == ChannelKind::Phasor)
             state->ParseChannel(std::to_string(channel), Number(before->Magnitude), Number(before->Ramp),
-                                Number(before->Phase), test_->Configuration());
+                                Number(before->Phase), test_->Configuration(), recordFolder);
         return Refuse(status, grid, row, grid->currentRow() == row ? grid->currentColumn() : 1);
     }
     analogEditPending_ = false;

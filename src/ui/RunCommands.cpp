@@ -143,6 +143,7 @@ void RunCommands::SetRunControlsBusy()
     busy_ = true;
     for (QAction* action : {act.FrontPanel, act.DownloadRun, act.DownloadRtp, act.RunLoaded})
         action->setEnabled(false);
+    main_.SetTestLockedByRun(true);
     act.StopTest->setEnabled(true);
 }
 
@@ -155,6 +156,7 @@ void RunCommands::SetRunControlsIdle()
     busy_ = false;
     for (QAction* action : {act.DownloadRun, act.DownloadRtp, act.RunLoaded})
         action->setEnabled(true);
+    main_.SetTestLockedByRun(false);
     act.StopTest->setEnabled(false);
     for (QAction* action : {act.FrontPanel, act.DownloadRun, act.DownloadRtp, act.RunLoaded, act.StopTest})
         if (action->isCheckable())

@@ -81,6 +81,10 @@ public:
     // Commits first; false (and the page stays) when the pending edit is refused.
     bool ShowPage(bool extended);
     const RecentFiles& History() const { return history_; }
+    // While the KTU downloads or runs, the open test may not be replaced or reconfigured: the run's
+    // results are parsed into it when the run ends.
+    void SetTestLockedByRun(bool locked);
+    bool TestLockedByRun() const { return testLockedByRun_; }
     TestOptions& Options() { return testOptions_; }
     const StoredCommSettings& CommValues() const { return commValues_; }
     int TransferTimeoutTicks() const { return transferTimeoutTicks_; }
@@ -322,6 +326,7 @@ private:
     QWidget* pendingEdit_ = nullptr;    // the control whose commit handler runs next
     QWidget* activeControl_ = nullptr;  // the editable control that last had the focus here
     bool editValid_ = true;
+    bool testLockedByRun_ = false;
     bool analogEditPending_ = false;
     bool inputEditPending_ = false;
     bool reportingGuard_ = false;

@@ -175,7 +175,16 @@ void TStateFRM::RebuildReloadMenu()
         entry->setData(path);
         connect(entry, &QAction::triggered, this, [this, path] { ReloadClick(path); });
     }
-    ui_.Reload->setEnabled(!history_.Entries().isEmpty());
+    ui_.Reload->setEnabled(!history_.Entries().isEmpty() && !testLockedByRun_);
+}
+
+void TStateFRM::SetTestLockedByRun(bool locked)
+{
+    testLockedByRun_ = locked;
+    for (QAction* action : {act_.New, act_.Open, act_.LoadResult, act_.RelayConfiguration, act_.UutDatabase,
+                            act_.Communications})
+        action->setEnabled(!locked);
+    ui_.Reload->setEnabled(!history_.Entries().isEmpty() && !locked);
 }
 
 void TStateFRM::ReloadClick(const QString& path)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -80,6 +81,34 @@ TEST(RunCommands, DownloadAndRunShowsTheRunAndStoresTheTripTime)
     // "Show results" opened the viewer.
     ASSERT_NE(bench.main->ResultViewer(), nullptr);
     EXPECT_TRUE(bench.main->ResultViewer()->isVisible());
+}
+
+TEST(RunCommands, OpenTestCannotBeReplacedWhileTheKtuWorks)
+{
+    // The run's results are parsed into the open test when it ends, so nothing may swap or
+    // reconfigure that test meanwhile.
+    RunBench bench;
+    bench.OpenSample(QStringLiteral("overcurrent.rta"));
+    bench.main->Options().RunTimes = 1;
+    const auto& act = bench.main->Act();
+    bool checked = false;
+    bench.recorder.onIndicator = [&](const std::string& text) {
+        if (text != "Test Running" || checked)
+            return;
+        checked = true;
+        for (QAction* action : {act.New, act.Open, act.LoadResult, act.RelayConfiguration, act.UutDatabase,
+                                act.Communications})
+            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        EXPECT_FALSE(bench.main->Ui().Reload->isEnabled());
+    };
+    act.DownloadRun->trigger();
+    ASSERT_TRUE(bench.WaitIdle(30000));
+    EXPECT_TRUE(checked);
+    for (QAction* action : {act.New, act.Open, act.LoadResult, act.RelayConfiguration, act.UutDatabase,
+                            act.Communications})
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    EXPECT_EQ(bench.main->Ui().Reload->isEnabled(), !bench.main->History().Entries().isEmpty());
+    ASSERT_NE(ResultOf(*bench.main, 2), nullptr);
 }
 
 TEST(RunCommands, RepeatSeriesOfThreeCountsItsRunsAndEndsIdle)

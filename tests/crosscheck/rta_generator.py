@@ -102,12 +102,12 @@ RUN_TIME = {"MSEC": (0.5, 209999999.0, [0.5, 0.495, 0.50, 1.0, 209999999.0, 2100
             "CYC": (0.05, 12600000.0, [0.05, 0.049999, 12600000.0, 60.0, 0.5])}
 
 
-class Spec:
+class TestPlan:
     """A random test before it is spelled out as lines."""
 
 
-def random_spec(rng, relays, max_states=8):
-    sp = Spec()
+def random_plan(rng, relays, max_states=8):
+    sp = TestPlan()
     name, channels = rng.choice([r for r in relays if r[1] is not None] + relays[-1:])
     channels = list(channels) if channels else [("", 0.0, "X")] * 12
     sp.relay = name

@@ -162,11 +162,11 @@ def main():
             kind = rng.random()
             layout = rng.choice(["new", "old"])
             big = rng.random() < 0.03
-            spec = gen.random_spec(rng, relays, max_states=rng.choice([2, 8, 8, 30]))
+            plan = gen.random_plan(rng, relays, max_states=rng.choice([2, 8, 8, 30]))
             if big:
-                spec.states = [gen.random_state(rng, spec, 255) for _ in range(rng.choice([254, 255, 256]))]
-                spec.memo = spec.memo[:3]
-            data = gen.encode(rng, gen.spell(rng, spec, layout))
+                plan.states = [gen.random_state(rng, plan, 255) for _ in range(rng.choice([254, 255, 256]))]
+                plan.memo = plan.memo[:3]
+            data = gen.encode(rng, gen.spell(rng, plan, layout))
             db, db_names = uut, names
             if kind < 0.3:
                 data = gen.malformed(rng, data)

@@ -1,74 +1,32 @@
 // Drives the built kov8130-cli: exit codes, the exact texts on stderr and the files it writes.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/RTA_Test.h"
 #include "uut/RTA_UUT.h"
+#include "CliTestSupport.h"
 
 using namespace kov;
+using namespace kov::cli_test;
 
 namespace {
 
-const std::string kCli = std::string(KOV_PROGRAM_DIR) + "/kov8130-cli";
 const std::string kModel = std::string(KOV_SOURCE_DIR) + "/tests/fixtures/model/";
 const std::string kExpected = std::string(KOV_SOURCE_DIR) + "/tests/fixtures/cli/";
 const std::string kRelays = kModel + "relays.uut";
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct Outcome {
-    int exit = -1;
-    std::string out, err;
-};
-
-class Cli : public ::testing::Test {
+class Cli : public cli_test::CliFolderTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("kov-cli-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string File(const std::string& name) const { return (folder_ / name).string(); }
-
     // Runs the tool with a settings store of its own (File("settings")), so the user's settings never
     // choose the database.
     Outcome Execute(const std::vector<std::string>& arguments) const {
-        std::string command = "KOV_SETTINGS_DIR=" + Quoted(File("settings")) + " " + Quoted(kCli);
-        for (const std::string& argument : arguments) command += " " + Quoted(argument);
-        command += " >" + Quoted(File("stdout.txt")) + " 2>" + Quoted(File("stderr.txt")) + " </dev/null";
-        const int status = std::system(command.c_str());
-        Outcome run;
-        run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadAll(File("stdout.txt"));
-        run.err = ReadAll(File("stderr.txt"));
-        return run;
+        return RunCli("KOV_SETTINGS_DIR=" + Quoted(File("settings")) + " ", arguments);
     }
-
-    std::filesystem::path folder_;
 };
 
 // The next-state entries of every state of a test file, loaded against the fixture database.

@@ -2,76 +2,30 @@
 // catalogue messages of their failures and their exit codes.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "CliTestSupport.h"
+
+using namespace kov::cli_test;
 
 namespace {
 
 const std::string kProgram = KOV_PROGRAM_DIR;
-const std::string kCli = kProgram + "/kov8130-cli";
 const std::string kFixtures = std::string(KOV_SOURCE_DIR) + "/tests/fixtures/compiler/";
 const std::string kUut = std::string(KOV_SOURCE_DIR) + "/data/zaviriz5.uut";
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct Outcome {
-    int exit = -1;
-    std::string out, err;
-};
-
-class CliCompile : public ::testing::Test {
+class CliCompile : public kov::cli_test::CliFolderTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("kov-cli-compile-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string File(const std::string& name) const { return (folder_ / name).string(); }
-
     // Runs the program with the fixture database, from folder (the current folder when empty).
     Outcome Run(std::vector<std::string> arguments, const std::string& folder = {}) const {
         arguments.push_back("--uut");
         arguments.push_back(kUut);
-        std::string command = folder.empty() ? std::string() : "cd " + Quoted(folder) + " && ";
-        command += Quoted(kCli);
-        for (const std::string& argument : arguments) command += " " + Quoted(argument);
-        command += " >" + Quoted(File("stdout.txt")) + " 2>" + Quoted(File("stderr.txt")) + " </dev/null";
-        const int status = std::system(command.c_str());
-        Outcome run;
-        run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadAll(File("stdout.txt"));
-        run.err = ReadAll(File("stderr.txt"));
-        return run;
+        return RunCli(folder.empty() ? std::string() : "cd " + Quoted(folder) + " && ", arguments);
     }
-
-    std::filesystem::path folder_;
 };
 
 }  // namespace

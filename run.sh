@@ -5,8 +5,10 @@ cd "$(dirname "$0")"
 ./scripts/ensure-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)"
-if [ -x build/bin/kov8130 ]; then
-  exec build/bin/kov8130 "$@"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: KOV-8130 is a desktop program. Start it from a desktop session, or" >&2
+  echo "  xvfb-run -s '-screen 0 1366x768x24' ./run.sh   to run it on a virtual screen." >&2
+  exit 1
 fi
-# Until the main window is built, show the delivered sample test through the command line.
-exec build/bin/kov8130-cli check build/bin/samples/overcurrent.rta
+# The program runs from its own folder, where the relay databases and the samples are.
+exec build/bin/kov8130 "$@"

@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
-  lrzsz xvfb xauth
+  lrzsz xvfb xauth ccache
 )
 missing=()
 for p in "${packages[@]}"; do

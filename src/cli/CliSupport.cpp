@@ -7,7 +7,7 @@
 #include "uut/RTA_UUT.h"
 
 #ifdef KOV_CLI_SETTINGS
-#include "ui/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #endif
 
 namespace kov::cli {

@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/Prompt.h"
-#include "ui/TUutfrm.h"
-#include "ui/settings/SettingsStore.h"
+#include "ui/common/Prompt.h"
+#include "ui/relay/TUutfrm.h"
+#include "settings/SettingsStore.h"
 #include "uut/RTA_UUT.h"
 
 namespace kov::testing {

@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "model/RTA_Test.h"
-#include "ui/Prompt.h"
-#include "ui/TStateFRM.h"
-#include "ui/settings/SettingsStore.h"
+#include "ui/common/Prompt.h"
+#include "ui/editor/TStateFRM.h"
+#include "settings/SettingsStore.h"
 #include "uut/RTA_UUT.h"
 
 namespace kov::uitest {

@@ -20,12 +20,12 @@
 #include "link/CommObserver.h"
 #include "model/Messages.h"
 #include "model/RTA_Test.h"
-#include "ui/Prompt.h"
-#include "ui/RunCommands.h"
-#include "ui/StartUp.h"
-#include "ui/TCommFRM.h"
-#include "ui/TStateFRM.h"
-#include "ui/settings/SettingsStore.h"
+#include "ui/common/Prompt.h"
+#include "ui/run/RunCommands.h"
+#include "ui/app/StartUp.h"
+#include "ui/run/TCommFRM.h"
+#include "ui/editor/TStateFRM.h"
+#include "settings/SettingsStore.h"
 #include "uut/RTA_UUT.h"
 
 namespace kov::test {

@@ -11,9 +11,9 @@
 #include "DialogTestSupport.h"
 #include "model/Messages.h"
 #include "model/RTA_Test.h"
-#include "ui/TConfigFRM.h"
-#include "ui/TStateFRM.h"
-#include "ui/TUutfrm.h"
+#include "ui/relay/TConfigFRM.h"
+#include "ui/editor/TStateFRM.h"
+#include "ui/relay/TUutfrm.h"
 
 namespace kov {
 namespace {

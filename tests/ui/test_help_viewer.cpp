@@ -3,7 +3,7 @@
 #include <QTextBrowser>
 
 #include "MainWindowTestSupport.h"
-#include "ui/HelpViewer.h"
+#include "ui/help/HelpViewer.h"
 
 namespace kov::uitest {
 namespace {

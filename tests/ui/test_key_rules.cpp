@@ -1,4 +1,4 @@
-#include "ui/KeyRules.h"
+#include "ui/editor/KeyRules.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <QToolButton>
 
 #include "MainWindowTestSupport.h"
-#include "ui/TResultFRM.h"
+#include "ui/result/TResultFRM.h"
 
 namespace kov::uitest {
 namespace {

@@ -12,7 +12,7 @@
 #include "RunTestSupport.h"
 #include "model/RTA_Result.h"
 #include "model/RTA_State.h"
-#include "ui/TResultFRM.h"
+#include "ui/result/TResultFRM.h"
 
 namespace kov::test {
 namespace {

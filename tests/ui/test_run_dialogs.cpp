@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 
 #include "RunTestSupport.h"
-#include "ui/TAboutFRM.h"
-#include "ui/TOptionsFRM.h"
-#include "ui/TParamsFRM.h"
+#include "ui/dialogs/TAboutFRM.h"
+#include "ui/dialogs/TOptionsFRM.h"
+#include "ui/run/TParamsFRM.h"
 
 namespace kov::test {
 namespace {

@@ -5,10 +5,10 @@
 #include <QTabWidget>
 
 #include "MainWindowTestSupport.h"
-#include "ui/FormPosition.h"
-#include "ui/RecentFiles.h"
-#include "ui/SingleInstance.h"
-#include "ui/StartUp.h"
+#include "ui/common/FormPosition.h"
+#include "ui/editor/RecentFiles.h"
+#include "ui/app/SingleInstance.h"
+#include "ui/app/StartUp.h"
 
 namespace kov::uitest {
 namespace {

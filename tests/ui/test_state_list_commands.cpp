@@ -5,7 +5,7 @@
 #include <QLabel>
 
 #include "MainWindowTestSupport.h"
-#include "ui/StatePopup.h"
+#include "ui/editor/StatePopup.h"
 
 namespace kov::uitest {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "DialogTestSupport.h"
 #include "model/Messages.h"
-#include "ui/HelpViewer.h"
-#include "ui/TUutfrm.h"
+#include "ui/help/HelpViewer.h"
+#include "ui/relay/TUutfrm.h"
 
 namespace kov {
 namespace {

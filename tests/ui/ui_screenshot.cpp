@@ -7,10 +7,10 @@
 #include <QTimer>
 
 #include "model/RTA_Test.h"
-#include "ui/StatePopup.h"
-#include "ui/TResultFRM.h"
-#include "ui/TStateFRM.h"
-#include "ui/settings/SettingsStore.h"
+#include "ui/editor/StatePopup.h"
+#include "ui/result/TResultFRM.h"
+#include "ui/editor/TStateFRM.h"
+#include "settings/SettingsStore.h"
 #include "uut/RTA_UUT.h"
 
 int main(int argc, char** argv)

@@ -1,0 +1,127 @@
+#include "ui/app/StartUp.h"
+
+#include <QFileInfo>
+#include <QProxyStyle>
+
+#include <exception>
+#include <memory>
+
+#include "model/Messages.h"
+#include "uut/RTA_UUT.h"
+#include "ui/common/Prompt.h"
+#include "ui/run/RunCommands.h"
+#include "ui/app/SingleInstance.h"
+#include "ui/editor/TStateFRM.h"
+#include "settings/SettingsStore.h"
+
+namespace kov {
+
+namespace {
+
+// Tool-tips appear after 100 ms.
+class KovStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay)
+            return 100;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+QString UutLoadFailureText(const QString& programDirectory, const QString& fileName, bool fileExists)
+{
+    const QString lineBreak = QStringLiteral("\r\n");
+    const QChar quote = QLatin1Char('"');
+    if (fileExists)
+        return QStringLiteral("The UUT file ") + quote + programDirectory + fileName + quote + QStringLiteral(" is") +
+               lineBreak + QStringLiteral("corrupt and can not be loaded.  Correct the UUT") + lineBreak +
+               QStringLiteral("file problem and retry the KOV-8130.");
+    return QStringLiteral("Unable to locate ") + quote + fileName + quote + QStringLiteral(" in path") + lineBreak +
+           quote + programDirectory + quote + QStringLiteral(".  Make sure the file is in the path") + lineBreak +
+           QStringLiteral("and retry the KOV-8130.");
+}
+
+bool LoadCurrentUut()
+{
+    const QString fileName = SettingsStore(QString::fromLatin1(SettingsStore::kRoot))
+                                 .ReadString(QStringLiteral("UUTinfo"), QStringLiteral("FileName"),
+                                             QStringLiteral("zaviriz5.uut"));
+    const QString directory = ProgramDirectory();
+    const QString path = directory + fileName;
+    try {
+        CurrentUut = std::make_unique<RTA_UUT>(path.toStdString());
+        return true;
+    } catch (...) {
+        CurrentUut.reset();
+        CurrentPrompt().Message(nullptr, UutLoadFailureText(directory, fileName, QFileInfo::exists(path)));
+        return false;
+    }
+}
+
+KovApplication::KovApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool KovApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowUnhandledError(std::current_exception());
+        return false;
+    }
+}
+
+void ShowUnhandledError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RTA_Exception& exception) {
+        CurrentPrompt().Error(nullptr, QString::fromStdString(exception.Show()));
+    } catch (const std::exception& exception) {
+        CurrentPrompt().Error(nullptr, QString::fromLocal8Bit(exception.what()));
+    } catch (...) {
+        CurrentPrompt().Error(nullptr, QStringLiteral("Unknown error."));
+    }
+}
+
+int RunProgram(int argc, char** argv)
+{
+    KovApplication application(argc, argv);
+    // The title before start-up changes it names the single-instance mark.
+    application.setApplicationName(QStringLiteral("kov8130"));
+    SingleInstance instance;
+    if (instance.ActivatePreviousInstance())
+        return 0;
+
+    if (!LoadCurrentUut())
+        return 1;
+    application.setApplicationName(QStringLiteral("Kov-8130"));
+    application.setApplicationDisplayName(QStringLiteral("Kov-8130"));
+    application.setStyle(new KovStyle);
+
+    int result = 0;
+    {
+        TStateFRM mainWindow;
+        // The communication window exists from here to the end; it stays hidden until a run.
+        InstallRunCommands(mainWindow);
+        instance.SetWindow(&mainWindow);
+        mainWindow.show();
+        QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
+        result = application.exec();
+        instance.SetWindow(nullptr);
+    }
+
+    // The database is saved when the editor left it changed; a failed save is reported here.
+    if (CurrentUut) {
+        const Status status = CurrentUut->Close();
+        if (status != 0)
+            CurrentPrompt().Message(nullptr, QString::fromStdString(LoadMessage(static_cast<MessageId>(status))));
+        CurrentUut.reset();
+    }
+    return result;
+}
+
+}  // namespace kov

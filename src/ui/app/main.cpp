@@ -1,0 +1,6 @@
+#include "ui/app/StartUp.h"
+
+int main(int argc, char** argv)
+{
+    return kov::RunProgram(argc, argv);
+}

@@ -1,0 +1,36 @@
+#include "ui/common/GridDelegate.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+
+namespace kov {
+
+GridDelegate::GridDelegate(QObject* keyWatcher, QObject* parent) : QStyledItemDelegate(parent), keyWatcher_(keyWatcher) {}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->installEventFilter(keyWatcher_);
+    editor_ = editor;
+    editedIndex_ = index;
+    return editor;
+}
+
+void GridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (editor == editor_) {
+        editor_.clear();
+        editedIndex_ = QPersistentModelIndex();
+    }
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+QLineEdit* GridDelegate::OpenEditor(const QAbstractItemView* view) const
+{
+    if (!editor_ || !view || editor_->parentWidget() != view->viewport())
+        return nullptr;
+    return editor_;
+}
+
+}  // namespace kov

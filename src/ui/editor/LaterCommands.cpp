@@ -1,0 +1,61 @@
+// Commands whose dialogs are built separately. Their menu entries and tool buttons exist and stay
+// disabled until the dialog is wired in here (and the action enabled in BuildActions).
+
+#include <QAction>
+
+#include "ui/relay/TConfigFRM.h"
+#include "ui/editor/TStateFRM.h"
+#include "ui/relay/TUutfrm.h"
+#include "model/RTA_Test.h"
+
+namespace kov {
+
+// Save As RTP, Save As Old RTA, Test Options, Communications and About are in RunCommands.cpp.
+
+namespace {
+
+// Every command starts by committing the pending edit; a refused edit stops it.
+bool Ready(TStateFRM& form, QAction* action)
+{
+    if (!action->isEnabled())
+        return false;
+    form.CommitPendingEdit();
+    return form.EditValid();
+}
+
+}  // namespace
+
+void TStateFRM::Print1Click()
+{
+    Ready(*this, act_.Print);
+}
+
+void TStateFRM::RelayConfiguration1Click()
+{
+    if (!Ready(*this, act_.RelayConfiguration) || !test_)
+        return;
+    RelayConfiguration configuration;
+    if (!EditTestConfiguration(this, *test_, configuration))
+        return;
+    test_->SetDescription("");
+    test_->ApplyConfiguration(configuration);
+    ShowTest();
+}
+
+void TStateFRM::UutDatabase1Click()
+{
+    if (Ready(*this, act_.UutDatabase))
+        ShowUutDatabaseEditor(this);
+}
+
+void TStateFRM::FrontPanel1Click()
+{
+    Ready(*this, act_.FrontPanel);
+}
+
+void TStateFRM::ComtradeClick()
+{
+    Ready(*this, act_.Comtrade);
+}
+
+}  // namespace kov

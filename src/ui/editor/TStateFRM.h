@@ -1,0 +1,347 @@
+#pragma once
+// The main window: edits the one open test in place, in two views of the same current state
+// ("Standard": three states side by side; "Extended": every field of one state), and carries the
+// menus and the tool bar of the whole program.
+//
+// The code is split by concern:
+//   TStateFRM.cpp          construction, menus, tool bar, focus tracking, close
+//   StateEditorViews.cpp   display: ShowTest, RefreshPanels, ShowPanel, ShowCurrentState, labels
+//   StateEditorCommits.cpp commit handlers of every editable control, refusals, mirrors
+//   StateEditorInput.cpp   key rules, mouse (clicks, double clicks, popups) of the controls
+//   StateListCommands.cpp  next/previous/go to/insert/append/delete/move/copy and the state popup
+//   TestFileCommands.cpp   new/open/reload/save/results, recent files, title, start and shut-down
+//   LaterCommands.cpp      commands whose dialogs are not built yet (present, disabled)
+
+#include <QMainWindow>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "ui/editor/RecentFiles.h"
+#include "ui/result/TResultFRM.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+class QTableWidget;
+class QToolBar;
+class QFrame;
+
+namespace kov {
+
+class RTA_Test;
+class RTA_State;
+class TResultFRM;
+class StatePopup;
+class GridDelegate;
+
+// The test options read at start-up (changed by the test options dialog, used by the run commands).
+struct TestOptions {
+    int RunTimes = 1;
+    bool ShowResults = false;
+    bool ShowRunStatus = true;
+    bool LoadRun = false;
+};
+
+// The line settings as stored (the link's own record is filled from these).
+struct StoredCommSettings {
+    int ComPort = 1;
+    int BaudRate = 9600;
+    int Parity = 0;
+    int DataBits = 8;
+    int StopBits = 2;
+    int Protocol = 0;
+};
+
+// Twice the time of 1030 characters of 11 bits at the baud rate, in ticks of 1/18.2 s, at least 180.
+int StartupTransferTimeout(int baudRate);
+
+class TStateFRM : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TStateFRM(QWidget* parent = nullptr);
+    ~TStateFRM() override;
+
+    // ---- View state ----
+    RTA_Test* Test() const { return test_.get(); }
+    RTA_State* CurrentState() const;
+    int FirstShownState() const { return firstShownState_; }
+    int SelectedPanel() const { return selectedPanel_; }
+    int CurrentStateNumber() const { return firstShownState_ + selectedPanel_ - 1; }
+    bool EditValid() const { return editValid_; }
+    const QString& PopupChoice() const { return popupChoice_; }
+    void SetPopupChoice(const QString& choice) { popupChoice_ = choice; }
+    bool ExtendedPageShowing() const;
+    // Commits first; false (and the page stays) when the pending edit is refused.
+    bool ShowPage(bool extended);
+    const RecentFiles& History() const { return history_; }
+    // While the KTU downloads or runs, the open test may not be replaced or reconfigured: the run's
+    // results are parsed into it when the run ends.
+    void SetTestLockedByRun(bool locked);
+    bool TestLockedByRun() const { return testLockedByRun_; }
+    TestOptions& Options() { return testOptions_; }
+    const StoredCommSettings& CommValues() const { return commValues_; }
+    int TransferTimeoutTicks() const { return transferTimeoutTicks_; }
+    TResultFRM* ResultViewer() const { return resultViewer_; }
+    StatePopup* StateNumberPopup() const { return statePopup_; }
+
+    // ---- Operations of the editor ----
+    void CommitPendingEdit();
+    void ShowTest();
+    void RefreshPanels();
+    void ShowCurrentState();
+    void ShowPanel(int panel);
+    void ShowHeaders();
+    void ShowLabels();
+    void SelectPanel(int first, int panel, bool moveFocus);
+    void HighlightSelectedPanel();
+    void ResetGridCursors(QWidget* except);
+    void GoToState(int number);
+    void UpdateNavigation();
+    void SetChannelCells(int channel, const QString& magnitudeText, const QString& rampText,
+                         const QString& phaseText);
+    int FindChannelByLabel(const QString& text) const;
+    int StandardRowOfChannel(int channel) const;
+    void FillStatePopup(bool full);
+    // The go-to command as the result viewer starts it: commit, then GoToState(PopupChoice).
+    void GoToStateFromViewer();
+
+    // ---- Test files ----
+    void UpdateTitle();
+    void AskSaveIfModified();
+    void OpenTestFile(const QString& path);   // raises RTA_Exception on failure
+    void LoadResultFile(const QString& path); // raises RTA_Exception on failure
+    void AddToHistory(const QString& path);
+    // Replaces the open test by a new one (New, and start-up without a last test).
+    void StartNewTest(const QString& relayName);
+    // What the window does when first shown: the last test, or a new test for "KOV-R10".
+    void OpenLastTest();
+
+    // A hook the run commands install: stops the KTU at shut-down when the port is open.
+    std::function<void()> stopActivityAtClose;
+
+    // The result viewer, created when missing, then shown.
+    TResultFRM* ShowResultViewer();
+
+public slots:
+    // "&Edit" and the state tool buttons
+    void NextStateClick();
+    void PrevStateClick();
+    void GoToStateClick();
+    void InsertStateClick();
+    void AppendStateClick();
+    void DeleteStateClick();
+    void MoveStateClick();
+    void CopyStateClick();
+    // "&File"
+    void New1Click();
+    void Open1Click();
+    void Save1Click();
+    void SaveAs1Click();
+    void ReloadClick(const QString& path);
+    void Exit1Click();
+    // "Res&ult"
+    void LoadResult1Click();
+    void SaveResult1Click();
+    void SaveResultAs1Click();
+    void ViewResult1Click();
+    // "&Help"
+    void HelpTopics1Click();
+    void About1Click();
+    // Built with their dialogs (LaterCommands.cpp): present and disabled until then.
+    void SaveAsRtp1Click();
+    void SaveAsOldRta1Click();
+    void Print1Click();
+    void RelayConfiguration1Click();
+    void TestOptions1Click();
+    void Communications1Click();
+    void UutDatabase1Click();
+    void FrontPanel1Click();
+    void ComtradeClick();
+
+    void ResultViewerClosed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    // ---- Controls (object names as the rest of the program knows them) ----
+    struct StandardPanel {
+        QFrame* pnlState = nullptr;
+        QLabel* lblState = nullptr;
+        QPlainTextEdit* StdStateDescMemo = nullptr;
+        QLabel* lblAnalog = nullptr;
+        QTableWidget* StdAnalogGrid = nullptr;
+        QLabel* lblTime = nullptr;
+        QLineEdit* StdTimeEdit = nullptr;
+        QLineEdit* StdMTUnitEdit = nullptr;
+        QLabel* lblFreq = nullptr;
+        QLineEdit* StdFreqEdit = nullptr;
+        QLabel* lblOutputs = nullptr;
+        std::array<QLineEdit*, 6> OcsEdit{};
+        std::array<QLabel*, 6> OcsLbl{};
+        QLabel* lblInputs = nullptr;
+        QTableWidget* StdInputGrid = nullptr;
+    };
+    struct Controls {
+        QTabWidget* Pages = nullptr;
+        QWidget* StandardPage = nullptr;
+        QWidget* ExtendedPage = nullptr;
+        std::array<StandardPanel, 3> Panels;
+        QLabel* stateNolbl = nullptr;
+        QPlainTextEdit* StateDescMemo = nullptr;
+        QLineEdit* MTTimeEdit = nullptr;
+        QLineEdit* MTUnitEdit = nullptr;
+        QLineEdit* IFreqEdit = nullptr;
+        QLineEdit* FFreqEdit = nullptr;
+        std::array<QLineEdit*, 10> OcsEdit{};
+        std::array<QLabel*, 10> OcsLbl{};
+        QTableWidget* ChValStrGrid = nullptr;
+        QTableWidget* InputStrGrid = nullptr;
+        QTableWidget* SSelStrGrid = nullptr;
+        QLabel* pnlStatusIndicator = nullptr;
+        QLabel* pnlKTUVersion = nullptr;
+        QLabel* lblTotalStates = nullptr;
+        QLabel* pnlTestRunCnt = nullptr;
+        QToolBar* ToolBar = nullptr;
+        QMenu* Reload = nullptr;
+        QMenu* UnitPopup = nullptr;
+        QMenu* ComtradePopup = nullptr;
+    };
+    struct Actions {
+        QAction *New = nullptr, *Open = nullptr, *Save = nullptr, *SaveAs = nullptr, *SaveAsRtp = nullptr,
+                *SaveAsOldRta = nullptr, *Print = nullptr, *Exit = nullptr;
+        QAction *NextState = nullptr, *PrevState = nullptr, *GoToState = nullptr, *InsertState = nullptr,
+                *AppendState = nullptr, *CopyState = nullptr, *MoveState = nullptr, *DeleteState = nullptr;
+        QAction *DownloadRun = nullptr, *RunLoaded = nullptr, *DownloadRtp = nullptr, *StopTest = nullptr,
+                *ViewStatus = nullptr, *FrontPanel = nullptr;
+        QAction *LoadResult = nullptr, *SaveResult = nullptr, *SaveResultAs = nullptr, *ViewResult = nullptr;
+        QAction *RelayConfiguration = nullptr, *TestOptions = nullptr, *Communications = nullptr,
+                *UutDatabase = nullptr;
+        QAction *HelpTopics = nullptr, *About = nullptr;
+        QAction* Comtrade = nullptr;  // tool button "Set channel using comtrade files"
+        QAction* ComtradePopupEntry = nullptr;
+    };
+    const Controls& Ui() const { return ui_; }
+    const Actions& Act() const { return act_; }
+
+private:
+    // What an editable control is: its kind, its panel (0 = Extended) and, for toggles, the output.
+    enum class Kind { Memo, Time, Unit, Frequency, InitialFrequency, FinalFrequency, AnalogGrid, InputGrid,
+                      NextStateGrid, Toggle };
+    struct ControlInfo {
+        Kind kind = Kind::Memo;
+        int panel = 0;
+        int output = 0;
+    };
+
+    // Construction (TStateFRM.cpp)
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBar();
+    QWidget* BuildHeader();
+    QWidget* BuildStandardPage();
+    QWidget* BuildStandardPanel(int p);
+    QWidget* BuildExtendedPage();
+    QTableWidget* MakeGrid(const QString& name, int rows, const QStringList& headers, bool showHeader);
+    QLineEdit* MakeToggle(const QString& name, int output, int panel);
+    void Register(QWidget* control, Kind kind, int panel, int output = 0);
+    void ReadStartupSettings();
+    void WriteShutdownSettings();
+
+    // Focus tracking (TStateFRM.cpp)
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    const ControlInfo* InfoOf(QWidget* widget, QWidget** control = nullptr) const;
+    void EnterControl(QWidget* control);
+
+    // Display helpers (StateEditorViews.cpp)
+    QString MagnitudeCellText(const RTA_State& state, int channel) const;
+    QString PhaseCellText(const RTA_State& state, int channel) const;
+    QString RampCellText(const RTA_State& state, int channel) const;
+    void ShowAnalogRow(QTableWidget* grid, int row, const RTA_State& state, int channel, bool withRamp);
+    void ShowExtendedInputRow(int input, const RTA_State& state);
+    void ShowStandardInputRow(QTableWidget* grid, int input, const RTA_State& state);
+    void ShowToggle(QLineEdit* toggle, const QString& text);
+    void ShowOutputLabels();
+    void UpdateRowEditing(QTableWidget* grid, int row);
+    void ShowTotalStates();
+    QTableWidget* SelectedAnalogGrid() const;
+    QTableWidget* SelectedInputGrid() const;
+    void SetPanelAccelerators(int panel, bool on);
+
+    // Commit handlers (StateEditorCommits.cpp)
+    void Commit(QWidget* control);
+    bool Refuse(int status, QWidget* control, int row = -1, int column = -1);
+    void CommitMemo(QPlainTextEdit* memo, int panel);
+    void CommitTime(QLineEdit* edit, int panel);
+    void CommitUnit(QLineEdit* edit, int panel);
+    void CommitExtendedFrequency(QLineEdit* edit);
+    void CommitStandardFrequency(QLineEdit* edit);
+    bool CommitAnalogRow(QTableWidget* grid, int panel, int row);
+    bool CommitInputRow(QTableWidget* grid, int panel, int row);
+    void CommitNextStateRow(int row);
+    void FlushGridEditor(QTableWidget* grid);
+    void ToggleOutput(QLineEdit* toggle);
+    void OnCurrentCellChanged(QTableWidget* grid, int row, int column, int previousRow, int previousColumn);
+    int PanelOf(QTableWidget* grid) const;
+
+    // Keys and mouse (StateEditorInput.cpp)
+    bool HandleKey(QWidget* control, const ControlInfo& info, QKeyEvent* key, QObject* watched);
+    bool HandleGridKey(QTableWidget* grid, const ControlInfo& info, QChar key, bool inEditor);
+    bool HandleMouse(QObject* watched, QEvent* event);
+    void MoveToNextCell(QTableWidget* grid, bool backward = false);
+    void ShowUnitPopup(QWidget* control, const QPoint& globalPosition, int row = -1);
+    void ShowComtradePopup(QTableWidget* grid, const QPoint& globalPosition);
+    void TurnComtradeIntoPhasor(QTableWidget* grid, int panel, int row);
+    void PanelClicked(int panel);
+
+    // State list commands (StateListCommands.cpp)
+    int ChooseFromStatePopup(bool withToEnd);
+    QPoint StatePopupPosition(QAction* action) const;
+
+    // Files (TestFileCommands.cpp)
+    void RebuildReloadMenu();
+    void ReplaceTest(std::unique_ptr<RTA_Test> test);
+    QString DialogDirectory() const;
+    // Runs a command, showing an error that escapes it the way the process-wide handler would.
+    void Guarded(const std::function<void()>& command);
+
+    Controls ui_;
+    Actions act_;
+    StatePopup* statePopup_ = nullptr;
+    GridDelegate* gridDelegate_ = nullptr;
+    QHash<QWidget*, ControlInfo> controls_;
+
+    std::unique_ptr<RTA_Test> test_;
+    int firstShownState_ = 1;
+    int selectedPanel_ = 1;
+    QWidget* pendingEdit_ = nullptr;    // the control whose commit handler runs next
+    QWidget* activeControl_ = nullptr;  // the editable control that last had the focus here
+    bool editValid_ = true;
+    bool testLockedByRun_ = false;
+    bool analogEditPending_ = false;
+    bool inputEditPending_ = false;
+    bool reportingGuard_ = false;
+    bool refillGuard_ = false;
+    bool committing_ = false;
+    bool movingFocus_ = false;
+    bool firstShown_ = false;
+    bool closing_ = false;
+    QString popupChoice_;
+    RecentFiles history_;
+    TestOptions testOptions_;
+    StoredCommSettings commValues_;
+    int transferTimeoutTicks_ = 180;
+    QString startPage_;
+    QPointer<TResultFRM> resultViewer_;
+};
+
+}  // namespace kov

@@ -1,0 +1,434 @@
+// The test file commands: new, open, reload, save, the result files, the recent-file list, the
+// window title, and what the window does when it is first shown and when it closes.
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#include "model/RTA_Test.h"
+#include "uut/RTA_UUT.h"
+#include "ui/help/HelpViewer.h"
+#include "ui/common/Prompt.h"
+#include "ui/result/TResultFRM.h"
+#include "ui/editor/TStateFRM.h"
+#include "ui/relay/TConfigFRM.h"
+#include "settings/SettingsStore.h"
+
+namespace kov {
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string S(const QString& text)
+{
+    return text.toStdString();
+}
+
+// The tool buttons of New, Open and Save are shown pressed while their command runs.
+class PressedWhileRunning {
+public:
+    explicit PressedWhileRunning(QAction* action) : action_(action)
+    {
+        action_->setCheckable(true);
+        action_->setChecked(true);
+    }
+    ~PressedWhileRunning()
+    {
+        action_->setChecked(false);
+        action_->setCheckable(false);
+    }
+    PressedWhileRunning(const PressedWhileRunning&) = delete;
+    PressedWhileRunning& operator=(const PressedWhileRunning&) = delete;
+
+private:
+    QAction* action_;
+};
+
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QString WithSuffix(const QString& path, const QString& suffix)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + suffix);
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+const char kOpenFilter[] = "RTA file(*.rta)|*.RTA|All Files(*.*)|*.*";
+const char kSaveFilter[] = "RTA files (*.RTA)|*.RTA|All files(*.*)|*.*";
+const char kResultOpenFilter[] = "RTR file(*.rtr)|*.RTR|All Files(*.*)|*.*";
+const char kResultSaveFilter[] = "  RTR files (*.RTR)|*.RTR|All files(*.*)|*.*";
+
+}  // namespace
+
+void TStateFRM::Guarded(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const RTA_Exception& error) {
+        CurrentPrompt().Error(this, Q(error.Show()));
+    } catch (const std::exception& error) {
+        CurrentPrompt().Error(this, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TStateFRM::UpdateTitle()
+{
+    QString name = test_ ? Q(test_->FileName()) : QString();
+    if (name.isEmpty())
+        name = QStringLiteral("Untitled");
+    const QString relay = test_ ? Q(test_->RelayName()) : QString();
+    setWindowTitle(QStringLiteral("KOV 8130 --- ") + name + QStringLiteral("   (") + relay + QStringLiteral(")"));
+}
+
+void TStateFRM::AskSaveIfModified()
+{
+    if (!test_ || !test_->IsModified())
+        return;
+    QString name = Q(test_->FileName());
+    if (name.isEmpty())
+        name = QStringLiteral("Untitled");
+    if (CurrentPrompt().Ask(this, QStringLiteral("The test ") + name + QStringLiteral(" has been modified. Save changes?"),
+                            Prompt::Icon::Information, Prompt::Buttons::YesNo) == Prompt::Answer::Yes)
+        Save1Click();
+}
+
+void TStateFRM::OpenTestFile(const QString& path)
+{
+    auto loaded = std::make_unique<RTA_Test>();
+    {
+        BusyCursor busy;
+        const Status status = loaded->LoadFromFile(S(path));
+        if (status != 0)
+            throw RTA_Exception(static_cast<MessageId>(status), S(path));
+    }
+    if (test_ && !test_->FileName().empty())
+        AddToHistory(Q(test_->FileName()));
+    ReplaceTest(std::move(loaded));
+    const QFileInfo info(path);
+    if (info.suffix() == QLatin1String("rta")) {
+        const QString results = WithSuffix(path, QStringLiteral(".rtr"));
+        if (QFileInfo::exists(results)) {
+            try {
+                LoadResultFile(results);
+            } catch (...) {
+                // The new test is open; show it before the error reaches the user.
+                ShowTest();
+                test_->ClearModified();
+                throw;
+            }
+        }
+    }
+    ShowTest();
+    test_->ClearModified();
+}
+
+void TStateFRM::LoadResultFile(const QString& path)
+{
+    const Status status = test_->LoadResults(S(path));
+    if (status != 0)
+        throw RTA_Exception(static_cast<MessageId>(status), S(path));
+    if (resultViewer_)
+        resultViewer_->Refresh();
+}
+
+void TStateFRM::ReplaceTest(std::unique_ptr<RTA_Test> test)
+{
+    // The pending edit stays with the focused control: ShowTest rewrites it from the new test, and
+    // what the user types there next belongs to the new test.
+    analogEditPending_ = false;
+    inputEditPending_ = false;
+    test_ = std::move(test);
+}
+
+void TStateFRM::AddToHistory(const QString& path)
+{
+    history_.Add(path);
+    RebuildReloadMenu();
+}
+
+void TStateFRM::RebuildReloadMenu()
+{
+    ui_.Reload->clear();
+    for (const QString& path : history_.Entries()) {
+        QAction* entry = ui_.Reload->addAction(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        entry->setData(path);
+        connect(entry, &QAction::triggered, this, [this, path] { ReloadClick(path); });
+    }
+    ui_.Reload->setEnabled(!history_.Entries().isEmpty() && !testLockedByRun_);
+}
+
+void TStateFRM::SetTestLockedByRun(bool locked)
+{
+    testLockedByRun_ = locked;
+    for (QAction* action : {act_.New, act_.Open, act_.LoadResult, act_.RelayConfiguration, act_.UutDatabase,
+                            act_.Communications})
+        action->setEnabled(!locked);
+    ui_.Reload->setEnabled(!history_.Entries().isEmpty() && !locked);
+}
+
+void TStateFRM::ReloadClick(const QString& path)
+{
+    CommitPendingEdit();
+    if (!editValid_)
+        return;
+    if (!QFileInfo::exists(path)) {
+        CurrentPrompt().Information(this, QStringLiteral("File: ") + path + QStringLiteral(" does not exist."));
+        return;
+    }
+    AskSaveIfModified();
+    Guarded([&] { OpenTestFile(path); });
+}
+
+void TStateFRM::StartNewTest(const QString& relayName)
+{
+    ReplaceTest(std::make_unique<RTA_Test>(S(relayName)));
+    ShowTest();
+    test_->ClearModified();
+}
+
+void TStateFRM::New1Click()
+{
+    PressedWhileRunning pressed(act_.New);
+    CommitPendingEdit();
+    if (!editValid_)
+        return;
+    AskSaveIfModified();
+    RelayConfiguration configuration;
+    if (!ChooseNewTestConfiguration(this, configuration))
+        return;
+    auto test = std::make_unique<RTA_Test>();
+    test->SetDescription("");
+    test->ApplyConfiguration(configuration);
+    test->Reset();
+    ReplaceTest(std::move(test));
+    ShowTest();
+    test_->ClearModified();
+    if (resultViewer_)
+        resultViewer_->Refresh();
+}
+
+QString TStateFRM::DialogDirectory() const
+{
+    if (test_ && !test_->FileName().empty())
+        return QFileInfo(Q(test_->FileName())).absolutePath();
+    const QString samples = ProgramDirectory() + QStringLiteral("samples");
+    return QFileInfo::exists(samples) ? samples : ProgramDirectory();
+}
+
+void TStateFRM::Open1Click()
+{
+    PressedWhileRunning pressed(act_.Open);
+    CommitPendingEdit();
+    if (!editValid_)
+        return;
+    AskSaveIfModified();
+    const QString path = CurrentPrompt().OpenFileName(this, QStringLiteral("Open"), QString::fromLatin1(kOpenFilter),
+                                                      DialogDirectory());
+    if (path.isEmpty())
+        return;
+    Guarded([&] { OpenTestFile(path); });
+}
+
+void TStateFRM::Save1Click()
+{
+    PressedWhileRunning pressed(act_.Save);
+    CommitPendingEdit();
+    if (!editValid_ || !test_)
+        return;
+    if (test_->FileName().empty()) {
+        SaveAs1Click();
+        return;
+    }
+    const QString path = Q(test_->FileName());
+    if (!test_->SaveToFile(S(path))) {
+        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, S(path)).Show()));
+        return;
+    }
+    const QString results = WithSuffix(path, QStringLiteral(".rtr"));
+    if (!test_->SaveResults(S(results)))
+        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, S(results)).Show()));
+}
+
+void TStateFRM::SaveAs1Click()
+{
+    CommitPendingEdit();
+    if (!editValid_ || !test_)
+        return;
+    const QString path = CurrentPrompt().SaveFileName(this, QStringLiteral("Save As"), QString::fromLatin1(kSaveFilter),
+                                                      QStringLiteral(".rta"), DialogDirectory());
+    if (path.isEmpty())
+        return;
+    if (!test_->SaveToFile(S(path))) {
+        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, S(path)).Show()));
+        return;
+    }
+    const QString results = WithSuffix(path, QStringLiteral(".rtr"));
+    if (!test_->SaveResults(S(results)))
+        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, S(results)).Show()));
+    UpdateTitle();
+    test_->ClearModified();
+}
+
+void TStateFRM::LoadResult1Click()
+{
+    CommitPendingEdit();
+    if (!editValid_ || !test_)
+        return;
+    const QString chosen = CurrentPrompt().OpenFileName(this, QStringLiteral("Load Result"),
+                                                        QString::fromLatin1(kResultOpenFilter), DialogDirectory());
+    if (chosen.isEmpty())
+        return;
+    QString testFile = WithSuffix(chosen, QStringLiteral(".rta"));
+    if (!QFileInfo::exists(testFile) && QFileInfo::exists(WithSuffix(chosen, QStringLiteral(".RTA"))))
+        testFile = WithSuffix(chosen, QStringLiteral(".RTA"));
+    Guarded([&] {
+        if (QFileInfo::exists(testFile) && !SameFile(testFile, Q(test_->FileName()))) {
+            AskSaveIfModified();
+            OpenTestFile(testFile);
+            // The test brings its own result file along when the names match exactly; otherwise the
+            // results chosen are loaded into it now.
+            if (!SameFile(Q(test_->ResultFileName()), chosen))
+                LoadResultFile(chosen);
+        } else {
+            LoadResultFile(chosen);
+        }
+    });
+    ShowResultViewer();
+}
+
+void TStateFRM::SaveResult1Click()
+{
+    CommitPendingEdit();
+    if (!editValid_ || !test_)
+        return;
+    if (test_->ResultFileName().empty()) {
+        SaveResultAs1Click();
+        return;
+    }
+    if (!test_->SaveResults(test_->ResultFileName()))
+        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, test_->ResultFileName()).Show()));
+}
+
+void TStateFRM::SaveResultAs1Click()
+{
+    CommitPendingEdit();
+    if (!editValid_ || !test_)
+        return;
+    const QString path = CurrentPrompt().SaveFileName(this, QStringLiteral("Save Result As"),
+                                                      QString::fromLatin1(kResultSaveFilter), QStringLiteral(".rtr"),
+                                                      DialogDirectory());
+    if (path.isEmpty())
+        return;
+    if (!test_->SaveResults(S(path)))
+        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, S(path)).Show()));
+}
+
+TResultFRM* TStateFRM::ShowResultViewer()
+{
+    if (!resultViewer_) {
+        resultViewer_ = new TResultFRM(this);
+        connect(resultViewer_, &TResultFRM::closed, this, &TStateFRM::ResultViewerClosed);
+    }
+    resultViewer_->show();
+    resultViewer_->raise();
+    act_.ViewResult->setChecked(true);
+    return resultViewer_;
+}
+
+void TStateFRM::ViewResult1Click()
+{
+    CommitPendingEdit();
+    ShowResultViewer();
+}
+
+void TStateFRM::ResultViewerClosed()
+{
+    resultViewer_ = nullptr;
+    act_.ViewResult->setChecked(false);
+}
+
+void TStateFRM::HelpTopics1Click()
+{
+    ShowHelp(kHelpContents, this);
+}
+
+void TStateFRM::Exit1Click()
+{
+    if (close())
+        QApplication::quit();
+}
+
+void TStateFRM::OpenLastTest()
+{
+    const QString last = SettingsStore(QStringLiteral("Software\\KOV\\Kov-8130"))
+                             .ReadString(QStringLiteral("General"), QStringLiteral("DefaultFile"));
+    bool opened = false;
+    if (!last.isEmpty() && QFileInfo(last).isFile()) {
+        try {
+            OpenTestFile(last);
+            opened = true;
+        } catch (...) {
+            // A last test that cannot be opened is replaced by a new one without a word.
+        }
+    }
+    if (!opened)
+        StartNewTest(QStringLiteral("KOV-R10"));
+    ResetGridCursors(nullptr);
+    SelectPanel(firstShownState_, 1, false);
+    if (ExtendedPageShowing())
+        ui_.StateDescMemo->setFocus(Qt::OtherFocusReason);
+    else
+        ui_.Panels[0].StdStateDescMemo->setFocus(Qt::OtherFocusReason);
+}
+
+void TStateFRM::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    CommitPendingEdit();
+    if (editValid_) {
+        AskSaveIfModified();
+    } else if (CurrentPrompt().Ask(this, QStringLiteral("Cancel all changes and quit?"), Prompt::Icon::Information,
+                                   Prompt::Buttons::YesNo) == Prompt::Answer::No) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    hide();
+    if (stopActivityAtClose)
+        stopActivityAtClose();
+    WriteShutdownSettings();
+    if (resultViewer_)
+        resultViewer_->close();
+    CloseHelp();
+    pendingEdit_ = nullptr;
+    activeControl_ = nullptr;
+    test_.reset();
+    history_.Clear();
+    event->accept();
+}
+
+}  // namespace kov

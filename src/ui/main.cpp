@@ -1,6 +1,0 @@
-#include "ui/StartUp.h"
-
-int main(int argc, char** argv)
-{
-    return kov::RunProgram(argc, argv);
-}

@@ -1,0 +1,319 @@
+#include "ui/result/TResultFRM.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "model/RTA_Test.h"
+#include "ui/common/FormPosition.h"
+#include "ui/help/HelpViewer.h"
+#include "ui/editor/TStateFRM.h"
+
+namespace kov {
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString Fixed2(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return QString::fromLatin1(buffer);
+}
+
+void SetCell(QTableWidget* grid, int row, int column, const QString& text)
+{
+    QTableWidgetItem* item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled);
+        grid->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+QLabel* ValuePanel(const QString& name)
+{
+    auto* panel = new QLabel;
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setMinimumWidth(90);
+    panel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    panel->setMargin(2);
+    return panel;
+}
+
+}  // namespace
+
+TResultFRM::TResultFRM(TStateFRM* mainWindow) : QDialog(mainWindow), main_(mainWindow)
+{
+    setObjectName(QStringLiteral("ResultFRM"));
+    setWindowTitle(QStringLiteral("Result"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+
+    auto* layout = new QVBoxLayout(this);
+    StateNoLbl = new QLabel;
+    StateNoLbl->setObjectName(QStringLiteral("StateNoLbl"));
+    QFont big = StateNoLbl->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    StateNoLbl->setFont(big);
+    layout->addWidget(StateNoLbl);
+
+    auto* grids = new QHBoxLayout;
+    auto* outputs = new QVBoxLayout;
+    outputs->addWidget(new QLabel(QStringLiteral("Output Levels on new state:")));
+    OutputStrGrid = MakeGrid(QStringLiteral("OutputStrGrid"), 12, {QStringLiteral("Label"), QStringLiteral("Result")});
+    OutputStrGrid->setColumnWidth(0, 130);
+    outputs->addWidget(OutputStrGrid);
+    outputs->addStretch(1);
+    grids->addLayout(outputs);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("Input:")));
+    InputStrGrid = MakeGrid(QStringLiteral("InputStrGrid"), 6,
+                            {QString(), QStringLiteral("SENSE"), QStringLiteral("TIME"), QStringLiteral("FINAL STATE")});
+    InputStrGrid->setColumnWidth(0, 100);
+    right->addWidget(InputStrGrid);
+
+    auto* values = new QGridLayout;
+    STimePnl = ValuePanel(QStringLiteral("STimePnl"));
+    RUnitStrLbl = new QLabel;
+    RUnitStrLbl->setObjectName(QStringLiteral("RUnitStrLbl"));
+    RUnitStrLbl->setMinimumWidth(40);
+    FreqPnl = ValuePanel(QStringLiteral("FreqPnl"));
+    NextStatePnl = ValuePanel(QStringLiteral("NextStatePnl"));
+    values->addWidget(new QLabel(QStringLiteral("Total State Time:")), 0, 0);
+    values->addWidget(STimePnl, 0, 1);
+    values->addWidget(RUnitStrLbl, 0, 2);
+    values->addWidget(new QLabel(QStringLiteral("Final Frequency:")), 1, 0);
+    values->addWidget(FreqPnl, 1, 1);
+    values->addWidget(new QLabel(QStringLiteral("HZ")), 1, 2);
+    values->addWidget(new QLabel(QStringLiteral("Next State:")), 2, 0);
+    values->addWidget(NextStatePnl, 2, 1);
+    values->addWidget(new QLabel(QStringLiteral("No.")), 2, 2);
+    values->setColumnStretch(3, 1);
+    right->addSpacing(8);
+    right->addLayout(values);
+
+    auto* navigation = new QHBoxLayout;
+    PStateSpdBtn = new QToolButton;
+    PStateSpdBtn->setObjectName(QStringLiteral("PStateSpdBtn"));
+    PStateSpdBtn->setArrowType(Qt::LeftArrow);
+    PStateSpdBtn->setToolTip(QStringLiteral("Previous state"));
+    NStateSpdBtn = new QToolButton;
+    NStateSpdBtn->setObjectName(QStringLiteral("NStateSpdBtn"));
+    NStateSpdBtn->setArrowType(Qt::RightArrow);
+    NStateSpdBtn->setToolTip(QStringLiteral("Next State"));
+    for (QToolButton* button : {PStateSpdBtn, NStateSpdBtn}) {
+        button->setFixedSize(40, 30);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    navigation->addWidget(PStateSpdBtn);
+    navigation->addWidget(NStateSpdBtn);
+    navigation->addSpacing(16);
+    auto* goToPanel = new QFrame;
+    goToPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* goToRow = new QHBoxLayout(goToPanel);
+    goToRow->setContentsMargins(4, 2, 4, 2);
+    goToRow->addWidget(new QLabel(QStringLiteral(" GoTo")));
+    GoToCmb = new QComboBox;
+    GoToCmb->setObjectName(QStringLiteral("GoToCmb"));
+    GoToCmb->setMinimumWidth(70);
+    GoToCmb->setMaxVisibleItems(20);
+    goToRow->addWidget(GoToCmb);
+    navigation->addWidget(goToPanel);
+    navigation->addStretch(1);
+    right->addStretch(1);
+    right->addLayout(navigation);
+    grids->addLayout(right);
+    layout->addLayout(grids);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("&Close"));
+    close->setObjectName(QStringLiteral("CloseBtn"));
+    auto* help = new QPushButton(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("HelpBtn"));
+    buttons->addWidget(close);
+    buttons->addWidget(help);
+    layout->addLayout(buttons);
+
+    connect(PStateSpdBtn, &QToolButton::clicked, this, &TResultFRM::PreviousStateClick);
+    connect(NStateSpdBtn, &QToolButton::clicked, this, &TResultFRM::NextStateClick);
+    connect(GoToCmb, &QComboBox::activated, this, [this](int index) { GoToChosen(GoToCmb->itemText(index)); });
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(help, &QPushButton::clicked, this, [this] { ShowHelp(kHelpResultViewer, this); });
+
+    adjustSize();
+    setFixedSize(sizeHint());
+    RestoreFormPosition(*this, QStringLiteral("ResultFRM"));
+    Refresh();
+}
+
+QTableWidget* TResultFRM::MakeGrid(const QString& name, int rows, const QStringList& headers)
+{
+    auto* grid = new QTableWidget(rows, headers.size());
+    grid->setObjectName(name);
+    grid->setHorizontalHeaderLabels(headers);
+    grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(21);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    grid->horizontalHeader()->setSectionsClickable(false);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < headers.size(); ++c)
+            SetCell(grid, r, c, QString());
+    grid->setFixedHeight(rows * 21 + grid->horizontalHeader()->sizeHint().height() + 2 * grid->frameWidth());
+    grid->setMinimumWidth(name == QLatin1String("OutputStrGrid") ? 280 : 380);
+    return grid;
+}
+
+void TResultFRM::Refresh()
+{
+    OutputStrGrid->setHorizontalHeaderLabels({QStringLiteral("Label"), QStringLiteral("Result")});
+    InputStrGrid->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("SENSE"), QStringLiteral("TIME"), QStringLiteral("FINAL STATE")});
+    filling_ = true;
+    GoToCmb->clear();
+    const RTA_Test* test = main_->Test();
+    if (!test) {
+        filling_ = false;
+        return;
+    }
+    for (int n = 1; n <= test->StateCount(); ++n)
+        GoToCmb->addItem(QString::number(n));
+    filling_ = false;
+    for (int i = 1; i <= 12; ++i)
+        SetCell(OutputStrGrid, i - 1, 0, Q(test->ChannelLabel(i)));
+    for (int i = 1; i <= 6; ++i)
+        SetCell(InputStrGrid, i - 1, 0, Q(test->InputLabel(i)));
+    ShowState();
+}
+
+void TResultFRM::ShowState()
+{
+    const RTA_Test* test = main_->Test();
+    if (!test)
+        return;
+    const int number = main_->CurrentStateNumber();
+    const RTA_State* state = test->State(number);
+    if (!state)
+        return;
+    RUnitStrLbl->setText(Q(state->MaxTime().Unit));
+    const RTA_Result* result = state->Result();
+    if (result) {
+        StateNoLbl->setText(QStringLiteral("State No.") + QString::number(number));
+        for (int i = 1; i <= 12; ++i) {
+            const ResultChannel* channel = result->Channel(i);
+            SetCell(OutputStrGrid, i - 1, 1,
+                    !test->ChannelLabel(i).empty() && channel
+                        ? Fixed2(channel->Value) + QStringLiteral("  ") + Q(channel->Unit)
+                        : QString());
+        }
+        for (int i = 1; i <= 6; ++i) {
+            const ResultInput* input = result->Input(i);
+            const bool shown = !test->InputLabel(i).empty() && input;
+            SetCell(InputStrGrid, i - 1, 1, shown ? Q(input->TimeText) : QString());
+            SetCell(InputStrGrid, i - 1, 2, shown ? Q(input->Unit) : QString());
+            SetCell(InputStrGrid, i - 1, 3, shown ? (input->FinalOpen ? QStringLiteral("O") : QStringLiteral("C")) : QString());
+        }
+        STimePnl->setText(Fixed2(result->Time));
+        FreqPnl->setText(Fixed2(result->FinalFrequency));
+        NextStatePnl->setText(QString::number(result->NextState));
+    } else {
+        StateNoLbl->setText(QStringLiteral("State No.") + QString::number(number) + QStringLiteral(": No Result"));
+        for (int i = 0; i < 12; ++i)
+            SetCell(OutputStrGrid, i, 1, QString());
+        for (int i = 0; i < 6; ++i)
+            for (int c = 1; c <= 3; ++c)
+                SetCell(InputStrGrid, i, c, QString());
+        STimePnl->clear();
+        FreqPnl->clear();
+        NextStatePnl->clear();
+    }
+    UpdateResultNavigation();
+}
+
+void TResultFRM::UpdateResultNavigation()
+{
+    const RTA_Test* test = main_->Test();
+    const RTA_State* state = test ? test->State(main_->CurrentStateNumber()) : nullptr;
+    const RTA_Result* result = state ? state->Result() : nullptr;
+    PStateSpdBtn->setEnabled(result && result->PreviousState != 0);
+    NStateSpdBtn->setEnabled(result && result->NextState != 0);
+    const int index = GoToCmb->findText(QString::number(main_->CurrentStateNumber()));
+    if (index >= 0) {
+        filling_ = true;
+        GoToCmb->setCurrentIndex(index);
+        filling_ = false;
+    }
+}
+
+void TResultFRM::PreviousStateClick()
+{
+    const RTA_Test* test = main_->Test();
+    const RTA_State* state = test ? test->State(main_->CurrentStateNumber()) : nullptr;
+    if (state && state->Result() && state->Result()->PreviousState != 0) {
+        // A pending edit of the main window is committed first, as every other way of moving does.
+        main_->CommitPendingEdit();
+        if (main_->EditValid())
+            main_->GoToState(state->Result()->PreviousState);
+    }
+    UpdateResultNavigation();
+}
+
+void TResultFRM::NextStateClick()
+{
+    const RTA_Test* test = main_->Test();
+    const RTA_State* state = test ? test->State(main_->CurrentStateNumber()) : nullptr;
+    if (state && state->Result() && state->Result()->NextState != 0) {
+        main_->CommitPendingEdit();
+        if (main_->EditValid())
+            main_->GoToState(state->Result()->NextState);
+    }
+    UpdateResultNavigation();
+}
+
+void TResultFRM::GoToChosen(const QString& text)
+{
+    if (filling_)
+        return;
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (ok && number != main_->CurrentStateNumber()) {
+        main_->SetPopupChoice(text);
+        main_->GoToStateFromViewer();
+    }
+    UpdateResultNavigation();
+}
+
+void TResultFRM::closeEvent(QCloseEvent* event)
+{
+    SaveFormPosition(*this, QStringLiteral("ResultFRM"));
+    emit closed();
+    event->accept();
+}
+
+}  // namespace kov

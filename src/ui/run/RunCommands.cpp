@@ -1,0 +1,590 @@
+// The run commands of the main window and their completion handlers.
+
+#include "ui/run/RunCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTableWidget>
+
+#include "model/Messages.h"
+#include "model/RTA_Test.h"
+#include "ui/common/Prompt.h"
+#include "ui/dialogs/TAboutFRM.h"
+#include "ui/run/TCommFRM.h"
+#include "ui/dialogs/TOptionsFRM.h"
+#include "ui/result/TResultFRM.h"
+#include "ui/editor/TStateFRM.h"
+#include "settings/SettingsStore.h"
+
+namespace kov {
+
+namespace {
+
+const char* const RtaFilter = "RTA files (*.RTA)|*.RTA|All files(*.*)|*.*";
+const char* const RtpFilter = "RTP files (*.RTP)|*.RTP|All files(*.*)|*.*";
+const char* const RtpFileError = "File error while trying to saving RTP file.";
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string S(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString FileNamePart(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// The path with its extension replaced (or added).
+QString WithExtension(const QString& path, const QString& extension)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString folder = path.left(path.size() - name.size());
+    return folder + base + extension;
+}
+
+// The matching test file of a script: same name with ".rta", or ".RTA" when only that one exists.
+QString MatchingTestFile(const QString& rtpPath)
+{
+    const QString lower = WithExtension(rtpPath, QStringLiteral(".rta"));
+    if (QFileInfo::exists(lower))
+        return lower;
+    const QString upper = WithExtension(rtpPath, QStringLiteral(".RTA"));
+    return QFileInfo::exists(upper) ? upper : lower;
+}
+
+qint64 ModificationTime(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+}
+
+QString ScriptPath()
+{
+    return Q(RTA_Test::DefaultScriptPath());
+}
+
+QColor IndicatorBackground(IndicatorColour colour)
+{
+    switch (colour) {
+    case IndicatorColour::Yellow: return QColor(255, 255, 0);
+    case IndicatorColour::Aqua: return QColor(0, 255, 255);
+    case IndicatorColour::Fuchsia: return QColor(255, 0, 255);
+    case IndicatorColour::Lime: return QColor(0, 255, 0);
+    case IndicatorColour::Red: return QColor(255, 0, 0);
+    case IndicatorColour::ButtonFace: break;
+    }
+    return QApplication::palette().color(QPalette::Button);
+}
+
+}  // namespace
+
+RunCommands::RunCommands(TStateFRM& mainWindow, TCommFRM& comm) : QObject(&mainWindow), main_(mainWindow), comm_(&comm)
+{
+    setObjectName(QStringLiteral("RunCommands"));
+    comm.Link().AddObserver(this);
+    connect(&comm, &TCommFRM::Hidden, this, [this] { TestStatusButtonPressed(false); });
+    // The main window is being torn down when the communication window goes; what the link still
+    // reports while it ends (an ASCII transfer running out) must not reach the main window.
+    connect(&comm, &TCommFRM::Closing, this, [this] {
+        if (comm_)
+            comm_->Link().RemoveObserver(this);
+        comm_ = nullptr;
+    });
+}
+
+RunCommands::~RunCommands()
+{
+    if (comm_)
+        comm_->Link().RemoveObserver(this);
+}
+
+RunCommands* RunCommands::Of(const TStateFRM& mainWindow)
+{
+    return mainWindow.findChild<RunCommands*>(QStringLiteral("RunCommands"), Qt::FindDirectChildrenOnly);
+}
+
+bool RunCommands::Commit()
+{
+    main_.CommitPendingEdit();
+    return main_.EditValid();
+}
+
+QString RunCommands::TestCaption() const
+{
+    const RTA_Test* test = main_.Test();
+    return test && !test->FileName().empty() ? FileNamePart(Q(test->FileName())) : QString();
+}
+
+void RunCommands::ShowMessage(int code)
+{
+    CurrentPrompt().Message(&main_, Q(LoadMessage(static_cast<MessageId>(code))));
+}
+
+// ---- Controls ----
+
+void RunCommands::SetRunControlsBusy()
+{
+    const auto& act = main_.Act();
+    if (!busy_)
+        frontPanelWasEnabled_ = act.FrontPanel->isEnabled();
+    busy_ = true;
+    for (QAction* action : {act.FrontPanel, act.DownloadRun, act.DownloadRtp, act.RunLoaded})
+        action->setEnabled(false);
+    main_.SetTestLockedByRun(true);
+    act.StopTest->setEnabled(true);
+}
+
+void RunCommands::SetRunControlsIdle()
+{
+    const auto& act = main_.Act();
+    // The front panel entry comes back as it was (it stays off while its window is not built).
+    if (busy_)
+        act.FrontPanel->setEnabled(frontPanelWasEnabled_);
+    busy_ = false;
+    for (QAction* action : {act.DownloadRun, act.DownloadRtp, act.RunLoaded})
+        action->setEnabled(true);
+    main_.SetTestLockedByRun(false);
+    act.StopTest->setEnabled(false);
+    for (QAction* action : {act.FrontPanel, act.DownloadRun, act.DownloadRtp, act.RunLoaded, act.StopTest})
+        if (action->isCheckable())
+            action->setChecked(false);
+    RefreshCountPanels();
+}
+
+bool RunCommands::CheckNextStateLinks()
+{
+    RTA_Test* test = main_.Test();
+    if (!test)
+        return false;
+    int stateNumber = 0;
+    int entry = 0;
+    if (test->CheckNextStates(stateNumber, entry))
+        return true;
+    main_.GoToState(stateNumber);
+    QTableWidget* grid = main_.Ui().SSelStrGrid;
+    if (main_.ExtendedPageShowing())
+        grid->setFocus(Qt::OtherFocusReason);
+    if (entry >= 1 && entry <= grid->rowCount())
+        grid->setCurrentCell(entry - 1, 3);
+    CurrentPrompt().Refuse(&main_, Q(LoadMessage(msg::Err23NextStateMissing)));
+    return false;
+}
+
+void RunCommands::StopAtClose()
+{
+    if (comm_ && comm_->PortOpen())
+        comm_->Abort();
+}
+
+// ---- Series ----
+
+void RunCommands::EndSeries()
+{
+    rerunPending_ = false;
+    runCount_ = 0;
+    SetRunControlsIdle();
+}
+
+void RunCommands::RefreshCountPanels()
+{
+    const auto& ui = main_.Ui();
+    if (ui.lblTotalStates)
+        ui.lblTotalStates->setText(QStringLiteral("Total Test States: ") +
+                                   QString::number(main_.Test() ? main_.Test()->StateCount() : 0));
+    if (ui.pnlTestRunCnt)
+        ui.pnlTestRunCnt->setText(runCount_ != 0 ? QStringLiteral("Test Run Count: ") + QString::number(runCount_ + 1)
+                                                 : QString());
+}
+
+void RunCommands::IdleMoment()
+{
+    if (rerunPending_) {
+        // Both commands clear the request first, so one idle moment starts one run.
+        if (main_.Options().LoadRun)
+            DownloadRun1Click();
+        else
+            RunLoaded1Click();
+    }
+    RefreshCountPanels();
+}
+
+// ---- Download and run ----
+
+bool RunCommands::CompileTest()
+{
+    QDir().mkpath(QFileInfo(ScriptPath()).absolutePath());
+    try {
+        main_.Test()->Compile(S(ScriptPath()));
+        return true;
+    } catch (const RTA_Exception& error) {
+        CurrentPrompt().Error(&main_, Q(error.Show()));
+    } catch (const std::exception& error) {
+        CurrentPrompt().Error(&main_, QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
+void RunCommands::DownloadRun1Click()
+{
+    const bool repeat = rerunPending_;
+    rerunPending_ = false;
+    if (!Commit() || !main_.Test() || !CheckNextStateLinks()) {
+        // A repeat that cannot start ends the series instead of leaving the controls busy.
+        if (repeat)
+            EndSeries();
+        return;
+    }
+    SetRunControlsBusy();
+    if (!CompileTest()) {
+        EndSeries();
+        return;
+    }
+    QPointer<RunCommands> self(this);
+    const bool started = comm_->Download(S(ScriptPath()), S(TestCaption()), [self](QObject*, int code) {
+        if (self)
+            self->DownloadThenRun(code);
+    }, true);
+    if (!started)
+        EndSeries();
+}
+
+void RunCommands::DownloadThenRun(int code)
+{
+    if (code != 0) {
+        EndSeries();
+        ShowMessage(code);
+        return;
+    }
+    QPointer<RunCommands> self(this);
+    const bool started = comm_->Run(S(TestCaption()), main_.Options().ShowRunStatus, [self](QObject*, int runCode) {
+        if (self)
+            self->RunFinished(runCode);
+    });
+    if (!started)
+        EndSeries();
+}
+
+void RunCommands::RunLoaded1Click()
+{
+    const bool repeat = rerunPending_;
+    rerunPending_ = false;
+    if (!Commit()) {
+        if (repeat)
+            EndSeries();
+        return;
+    }
+    SetRunControlsBusy();
+    QPointer<RunCommands> self(this);
+    const bool started = comm_->Run(S(comm_->Caption()), main_.Options().ShowRunStatus, [self](QObject*, int code) {
+        if (self)
+            self->RunFinished(code);
+    });
+    if (!started)
+        EndSeries();
+}
+
+void RunCommands::RunFinished(int code)
+{
+    ++runCount_;
+    if (code == msg::ComErr05) {
+        // Stopped by the user, or the KTU answered "TA": not reported.
+        rerunPending_ = false;
+    } else if (code != 0) {
+        rerunPending_ = false;
+        ShowMessage(code);
+    } else {
+        const Status status = main_.Test() ? main_.Test()->ParseResults(comm_->ResultLines()) : Status(msg::ComErr08);
+        if (status != 0) {
+            rerunPending_ = false;
+            ShowMessage(status);
+        } else {
+            if (TResultFRM* viewer = main_.ResultViewer())
+                viewer->Refresh();
+            rerunPending_ = main_.Options().RunTimes > runCount_;
+            if (main_.Options().ShowResults)
+                main_.ViewResult1Click();
+        }
+    }
+    if (!rerunPending_) {
+        runCount_ = 0;
+        SetRunControlsIdle();
+    } else {
+        RefreshCountPanels();
+        comm_->ScheduleIdle();
+    }
+}
+
+// ---- Download an RTP File ----
+
+void RunCommands::DownloadRtp1Click()
+{
+    if (!Commit() || !main_.Test())
+        return;
+    Prompt& prompt = CurrentPrompt();
+    const QString chosen = prompt.OpenFileName(&main_, QStringLiteral("Open"), QString::fromLatin1(RtpFilter),
+                                               QDir::current().absoluteFilePath(QStringLiteral("data")));
+    if (chosen.isEmpty())
+        return;
+    const QString rtaPath = MatchingTestFile(chosen);
+
+    if (QFileInfo::exists(rtaPath)) {
+        const QString question = QStringLiteral("Save file \"") + TestCaption() +
+                                 QStringLiteral("\" before loading new file?");
+        const Prompt::Answer answer =
+            prompt.Ask(&main_, question, Prompt::Icon::Question, Prompt::Buttons::YesNoCancel);
+        if (answer == Prompt::Answer::Cancel)
+            return;
+        try {
+            if (answer == Prompt::Answer::Yes) {
+                RTA_Test* test = main_.Test();
+                const QString target = prompt.SaveFileName(&main_, QStringLiteral("Save As"), QString::fromLatin1(RtaFilter),
+                                                           QStringLiteral(".rta"), Q(test->FileName()));
+                if (target.isEmpty())
+                    return;
+                if (!test->SaveToFile(S(target)))
+                    throw RTA_Exception(msg::Err28, S(target));
+                const QString results = WithExtension(target, QStringLiteral(".rtr"));
+                if (!test->SaveResults(S(results)))
+                    throw RTA_Exception(msg::Err28, S(results));
+                main_.UpdateTitle();
+                main_.OpenTestFile(rtaPath);
+                main_.UpdateTitle();
+            } else {
+                main_.OpenTestFile(rtaPath);
+                main_.UpdateTitle();
+                const qint64 testTime = ModificationTime(rtaPath);
+                const qint64 scriptTime = ModificationTime(chosen);
+                if ((testTime != 0 || scriptTime != 0) && testTime > scriptTime) {
+                    const QString newer = QStringLiteral("Test file \"") + FileNamePart(rtaPath) +
+                                          QStringLiteral("\" is newer than primitive file \"") + FileNamePart(chosen) +
+                                          QStringLiteral("\".\r\nClick YES to compile the test file to a new primitive file and"
+                                                         "\r\ndownload it, or NO to just download the primitive file selected.");
+                    if (prompt.Ask(&main_, newer, Prompt::Icon::Question, Prompt::Buttons::YesNo) == Prompt::Answer::Yes &&
+                        QFile::remove(chosen)) {
+                        // The fresh script replaces the chosen one under the same name.
+                        if (!CompileTest())
+                            return;
+                        if (!QFile::rename(ScriptPath(), chosen))
+                            prompt.Message(&main_, QString::fromLatin1(RtpFileError));
+                    }
+                }
+            }
+        } catch (const RTA_Exception& error) {
+            prompt.Error(&main_, Q(error.Show()));
+            return;
+        }
+    } else {
+        const QString question = QStringLiteral("Can not find a matching RTA file for \"") + FileNamePart(chosen) +
+                                 QStringLiteral("\".  Results\r\ngenerated from this test will will be incomplete.\r\n"
+                                                "Download the test anyway?");
+        if (prompt.Ask(&main_, question, Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+            return;
+    }
+
+    // The window shows the name of the matching test when it is the open one; otherwise the
+    // caption rule shows the script's own name.
+    const RTA_Test* open = main_.Test();
+    const bool matchingOpen = open && QFileInfo(Q(open->FileName())) == QFileInfo(rtaPath);
+    const QString caption = matchingOpen ? TestCaption() : QString();
+    SetRunControlsBusy();
+    QPointer<RunCommands> self(this);
+    const bool started = comm_->Download(S(chosen), S(caption), [self](QObject*, int code) {
+        if (self)
+            self->DownloadOnlyFinished(code);
+    }, true);
+    if (!started)
+        SetRunControlsIdle();
+}
+
+void RunCommands::DownloadOnlyFinished(int code)
+{
+    SetRunControlsIdle();
+    if (code != 0)
+        ShowMessage(code);
+}
+
+// ---- Stop and status ----
+
+void RunCommands::StopTest1Click()
+{
+    // No commit: the stop must work whatever the editor holds. The outcome reaches the handler
+    // of the activity that was stopped.
+    if (comm_)
+        comm_->Abort();
+}
+
+void RunCommands::ViewTestStatus1Click()
+{
+    if (!Commit())
+        return;
+    TestStatusButtonPressed(true);
+    comm_->ShowRunPanel();
+}
+
+// ---- Files ----
+
+void RunCommands::SaveAsRtp1Click()
+{
+    if (!Commit() || !main_.Test() || !CheckNextStateLinks())
+        return;
+    if (!CompileTest())
+        return;
+    const RTA_Test& test = *main_.Test();
+    const QString base = test.FileName().empty() ? QDir::current().absoluteFilePath(QStringLiteral("Untitled"))
+                                                 : Q(test.FileName());
+    const QString target = WithExtension(base, QStringLiteral(".rtp"));
+    bool renamed = true;
+    if (QFileInfo::exists(target)) {
+        const QString question = QStringLiteral("Overwrite existing file \"") + FileNamePart(target) + QStringLiteral("\" ?");
+        if (CurrentPrompt().Ask(&main_, question, Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+            return;
+        if (QFile::remove(target))
+            renamed = QFile::rename(ScriptPath(), target);
+        else
+            renamed = false;
+    } else {
+        renamed = QFile::rename(ScriptPath(), target);
+    }
+    if (!renamed)
+        CurrentPrompt().Message(&main_, QString::fromLatin1(RtpFileError));
+}
+
+void RunCommands::SaveAsOldRta1Click()
+{
+    if (!Commit() || !main_.Test())
+        return;
+    RTA_Test& test = *main_.Test();
+    const QString directory = test.FileName().empty() ? QDir::currentPath() : QFileInfo(Q(test.FileName())).absolutePath();
+    const QString path = CurrentPrompt().SaveFileName(&main_, QStringLiteral("Save As Old RTA"), QString::fromLatin1(RtaFilter),
+                                                      QStringLiteral(".rta"), directory);
+    if (path.isEmpty())
+        return;
+    if (!test.SaveOldFormat(S(path))) {
+        CurrentPrompt().Error(&main_, Q(RTA_Exception(msg::Err28, S(path)).Show()));
+        return;
+    }
+    test.ClearModified();
+    main_.UpdateTitle();
+}
+
+// ---- Dialogs ----
+
+void RunCommands::TestOptions1Click()
+{
+    if (!Commit())
+        return;
+    TOptionsFRM dialog(main_.Options(), &main_);
+    dialog.exec();
+}
+
+void RunCommands::Communications1Click()
+{
+    if (!Commit())
+        return;
+    comm_->EditSettings(&main_);
+}
+
+void RunCommands::About1Click()
+{
+    if (!Commit())
+        return;
+    TAboutFRM dialog(&main_);
+    dialog.exec();
+}
+
+// ---- What the link shows on the main window ----
+
+void RunCommands::StatusIndicatorChanged(const std::string& text, IndicatorColour colour)
+{
+    QLabel* panel = main_.Ui().pnlStatusIndicator;
+    if (!panel)
+        return;
+    panel->setText(Q(text));
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, IndicatorBackground(colour));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    panel->setAutoFillBackground(true);
+    panel->setPalette(palette);
+}
+
+void RunCommands::FirmwareShown(const std::string& text)
+{
+    if (QLabel* panel = main_.Ui().pnlKTUVersion)
+        panel->setText(Q(text));
+}
+
+void RunCommands::TestStatusButtonPressed(bool pressed)
+{
+    QAction* status = main_.Act().ViewStatus;
+    status->setCheckable(true);
+    status->setChecked(pressed);
+}
+
+// ---- Installation ----
+
+TCommFRM* InstallRunCommands(TStateFRM& mainWindow)
+{
+    if (RunCommands* existing = RunCommands::Of(mainWindow))
+        return existing->Comm();
+    auto* comm = new TCommFRM(&mainWindow);
+    auto* commands = new RunCommands(mainWindow, *comm);
+    const auto& act = mainWindow.Act();
+    QObject::connect(act.DownloadRun, &QAction::triggered, commands, &RunCommands::DownloadRun1Click);
+    QObject::connect(act.RunLoaded, &QAction::triggered, commands, &RunCommands::RunLoaded1Click);
+    QObject::connect(act.DownloadRtp, &QAction::triggered, commands, &RunCommands::DownloadRtp1Click);
+    QObject::connect(act.StopTest, &QAction::triggered, commands, &RunCommands::StopTest1Click);
+    QObject::connect(act.ViewStatus, &QAction::triggered, commands, &RunCommands::ViewTestStatus1Click);
+    for (QAction* action : {act.ViewStatus, act.SaveAsRtp, act.SaveAsOldRta, act.TestOptions, act.Communications, act.About})
+        action->setEnabled(true);
+    act.ViewStatus->setCheckable(true);  // shown pressed while the status window is up
+    commands->SetRunControlsIdle();
+    mainWindow.stopActivityAtClose = [commands] { commands->StopAtClose(); };
+    return comm;
+}
+
+// The main window's own entries of these commands.
+
+void TStateFRM::SaveAsRtp1Click()
+{
+    if (RunCommands* commands = RunCommands::Of(*this))
+        commands->SaveAsRtp1Click();
+}
+
+void TStateFRM::SaveAsOldRta1Click()
+{
+    if (RunCommands* commands = RunCommands::Of(*this))
+        commands->SaveAsOldRta1Click();
+}
+
+void TStateFRM::TestOptions1Click()
+{
+    if (RunCommands* commands = RunCommands::Of(*this))
+        commands->TestOptions1Click();
+}
+
+void TStateFRM::Communications1Click()
+{
+    if (RunCommands* commands = RunCommands::Of(*this))
+        commands->Communications1Click();
+}
+
+void TStateFRM::About1Click()
+{
+    if (RunCommands* commands = RunCommands::Of(*this))
+        commands->About1Click();
+}
+
+}  // namespace kov

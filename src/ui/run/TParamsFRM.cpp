@@ -1,0 +1,258 @@
+#include "ui/run/TParamsFRM.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+#include <QVBoxLayout>
+
+#include "ui/common/FormPosition.h"
+#include "ui/help/HelpViewer.h"
+#include "ui/common/Prompt.h"
+#include "settings/SettingsStore.h"
+
+namespace kov {
+
+namespace {
+
+const QString Section = QStringLiteral("Communications");
+constexpr int ComEntries = 32;
+constexpr int HelpTopic = kHelpCommunications;
+
+// /dev/ttyS0 .. /dev/ttyS31 are the COM entries already.
+bool IsComDevice(const QString& path)
+{
+    static const QRegularExpression com(QStringLiteral("^/dev/ttyS([0-9]+)$"));
+    const auto match = com.match(path);
+    return match.hasMatch() && match.captured(1).toInt() < ComEntries;
+}
+
+int IndexOfText(const QComboBox& box, const QString& text)
+{
+    return box.findText(text, Qt::MatchExactly);
+}
+
+}  // namespace
+
+bool UsesVirtualKtu(const CommSettings& settings)
+{
+    return QString::fromStdString(settings.PortName).compare(QLatin1String(VirtualKtuName), Qt::CaseInsensitive) == 0;
+}
+
+void ReadCommSettings(const SettingsStore& store, CommSettings& settings)
+{
+    const auto readInt = [&](const char* name, int fallback) {
+        return store.ReadInteger(Section, QString::fromLatin1(name), fallback);
+    };
+    settings.ComPort = static_cast<std::uint16_t>(readInt("ComPort", 1));
+    settings.BaudRate = readInt("BaudRate", 9600);
+    settings.Parity = static_cast<std::uint8_t>(readInt("Parity", 0));
+    settings.DataBits = static_cast<std::uint16_t>(readInt("DataBits", 8));
+    settings.StopBits = static_cast<std::uint16_t>(readInt("StopBits", 2));
+    settings.Protocol = static_cast<std::uint8_t>(readInt("Protocol", 0));
+    const bool configured = store.ValueExists(Section, QStringLiteral("ComPort")) ||
+                            store.ValueExists(Section, QStringLiteral("PortName"));
+    const QString name = store.ReadString(Section, QStringLiteral("PortName"),
+                                          configured ? QString() : QString::fromLatin1(VirtualKtuName));
+    settings.PortName = name.trimmed().toStdString();
+}
+
+QStringList DetectedSerialDevices()
+{
+    QStringList devices;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        const QString path = info.systemLocation();
+        if (!path.isEmpty() && !IsComDevice(path) && !devices.contains(path))
+            devices << path;
+    }
+    devices.sort();
+    return devices;
+}
+
+TParamsFRM::TParamsFRM(CommSettings& settings, std::function<void()> closePort, QWidget* parent)
+    : QDialog(parent), settings_(settings), closePort_(std::move(closePort))
+{
+    setObjectName(QStringLiteral("ParamsFRM"));
+    setWindowTitle(QStringLiteral("Communications"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QGridLayout;
+    DropComPort = new QComboBox;
+    DropComPort->setObjectName(QStringLiteral("DropComPort"));
+    DropComPort->setMinimumContentsLength(16);
+    DropComPort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    DropBaudRate = new QComboBox;
+    DropBaudRate->setObjectName(QStringLiteral("DropBaudRate"));
+    for (const char* rate : {"38400", "19200", "9600", "4800", "2400", "1200", "600", "300"})
+        DropBaudRate->addItem(QString::fromLatin1(rate));
+    auto* portLabel = new QLabel(QStringLiteral("Comm Port"));
+    portLabel->setBuddy(DropComPort);
+    auto* baudLabel = new QLabel(QStringLiteral("Baud Rate"));
+    baudLabel->setBuddy(DropBaudRate);
+    top->addWidget(portLabel, 0, 0);
+    top->addWidget(DropComPort, 1, 0);
+    top->addWidget(baudLabel, 0, 1);
+    top->addWidget(DropBaudRate, 1, 1);
+    layout->addLayout(top);
+
+    auto* group = new QGroupBox(QStringLiteral("File Download Protocol"));
+    auto* groupLayout = new QGridLayout(group);
+    rbXModem = new QRadioButton(QStringLiteral("XModem"));
+    rbXModem->setObjectName(QStringLiteral("rbXModem"));
+    rbAscii = new QRadioButton(QStringLiteral("ASCII"));
+    rbAscii->setObjectName(QStringLiteral("rbAscii"));
+    auto* protocols = new QButtonGroup(this);
+    protocols->addButton(rbXModem);
+    protocols->addButton(rbAscii);
+    groupLayout->addWidget(rbXModem, 0, 0);
+    groupLayout->addWidget(new QLabel(QStringLiteral("(Error Correction)")), 0, 1);
+    groupLayout->addWidget(rbAscii, 1, 0);
+    groupLayout->addWidget(new QLabel(QStringLiteral(" (Fastest Download)")), 1, 1);
+    layout->addWidget(group);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelp(HelpTopic, this); });
+
+    // Data bits, stop bits and parity are kept and saved like the others but are not offered: the
+    // KTU's line is always 8 data bits, 2 stop bits, no parity.
+    auto* hidden = new QWidget(this);
+    hidden->setObjectName(QStringLiteral("pnlLineFormat"));
+    auto* hiddenLayout = new QFormLayout(hidden);
+    DropDataBits = new QComboBox;
+    DropDataBits->setObjectName(QStringLiteral("DropDataBits"));
+    DropDataBits->addItems({QStringLiteral("8"), QStringLiteral("7"), QStringLiteral("6"), QStringLiteral("5")});
+    DropStopBits = new QComboBox;
+    DropStopBits->setObjectName(QStringLiteral("DropStopBits"));
+    DropStopBits->addItems({QStringLiteral("2"), QStringLiteral("1")});
+    DropParity = new QComboBox;
+    DropParity->setObjectName(QStringLiteral("DropParity"));
+    DropParity->addItems({QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN"), QStringLiteral("MARK"),
+                          QStringLiteral("SPACE")});
+    hiddenLayout->addRow(QStringLiteral("Data Bits"), DropDataBits);
+    hiddenLayout->addRow(QStringLiteral("Stop Bits"), DropStopBits);
+    hiddenLayout->addRow(QStringLiteral("Parity"), DropParity);
+    hidden->hide();
+
+    // Opening: position, the stored values, the lists.
+    adjustSize();
+    setFixedSize(sizeHint());
+    RestoreFormPosition(*this);
+    ReadCommSettings(SettingsStore(), settings_);
+    FillPortList(DetectedSerialDevices());
+    SelectStoredValues();
+
+    connect(DropBaudRate, &QComboBox::currentIndexChanged, this, [this] { CheckXModemBaudRate(); });
+    connect(rbXModem, &QRadioButton::clicked, this, [this] { CheckXModemBaudRate(); });
+}
+
+TParamsFRM::~TParamsFRM() = default;
+
+void TParamsFRM::FillPortList(const QStringList& detected)
+{
+    DropComPort->clear();
+    for (int n = 1; n <= ComEntries; ++n)
+        DropComPort->addItem(QString::asprintf("COM%d", n), QString());
+    QStringList others = detected;
+    const QString stored = QString::fromStdString(settings_.PortName);
+    // A stored device that is not plugged in now stays selectable, so OK does not lose it.
+    if (!stored.isEmpty() && !UsesVirtualKtu(settings_) && !others.contains(stored))
+        others << stored;
+    for (const QString& device : others)
+        DropComPort->addItem(device, device);
+    DropComPort->addItem(QString::fromLatin1(VirtualKtuName), QString::fromLatin1(VirtualKtuName));
+}
+
+QString TParamsFRM::EntryDevice(int index) const
+{
+    return DropComPort->itemData(index).toString();
+}
+
+void TParamsFRM::SelectStoredValues()
+{
+    if (settings_.PortName.empty()) {
+        const int index = settings_.ComPort - 1;
+        DropComPort->setCurrentIndex(index >= 0 && index < ComEntries ? index : -1);
+    } else if (UsesVirtualKtu(settings_)) {
+        DropComPort->setCurrentIndex(DropComPort->count() - 1);
+    } else {
+        DropComPort->setCurrentIndex(DropComPort->findData(QString::fromStdString(settings_.PortName)));
+    }
+    DropBaudRate->setCurrentIndex(IndexOfText(*DropBaudRate, QString::number(settings_.BaudRate)));
+    DropParity->setCurrentIndex(settings_.Parity <= 4 ? settings_.Parity : -1);
+    DropDataBits->setCurrentIndex(IndexOfText(*DropDataBits, QString::number(settings_.DataBits)));
+    DropStopBits->setCurrentIndex(IndexOfText(*DropStopBits, QString::number(settings_.StopBits)));
+    if (settings_.Protocol == ProtocolXModem)
+        rbXModem->setChecked(true);
+    else
+        rbAscii->setChecked(true);
+}
+
+void TParamsFRM::CheckXModemBaudRate()
+{
+    if (DropBaudRate->currentIndex() < 0 || !rbXModem->isChecked())
+        return;
+    if (DropBaudRate->currentText().toInt() < 1200) {
+        CurrentPrompt().Message(this, QStringLiteral("X Modem protocol not available\r\nfor baudrates below 1200."));
+        rbAscii->setChecked(true);
+    }
+}
+
+void TParamsFRM::accept()
+{
+    if (closePort_)
+        closePort_();
+
+    const int portIndex = DropComPort->currentIndex();
+    const QString device = portIndex >= 0 ? EntryDevice(portIndex) : QString();
+    if (portIndex < ComEntries) {
+        // A COM entry, or none selected (port number 0, which the link then fails to open).
+        settings_.ComPort = static_cast<std::uint16_t>(portIndex + 1);
+        settings_.PortName.clear();
+    } else {
+        // Another device keeps the last port number, so choosing a COM entry later finds it again.
+        settings_.PortName = device.toStdString();
+    }
+    // A list without a selection (a stored value none of its entries matches) keeps the value.
+    if (DropBaudRate->currentIndex() >= 0)
+        settings_.BaudRate = DropBaudRate->currentText().toInt();
+    settings_.TransferTimeoutTicks = DialogTransferTimeoutTicks(settings_.BaudRate);
+    if (DropParity->currentIndex() >= 0)
+        settings_.Parity = static_cast<std::uint8_t>(DropParity->currentIndex());
+    if (DropDataBits->currentIndex() >= 0)
+        settings_.DataBits = static_cast<std::uint16_t>(DropDataBits->currentText().toInt());
+    if (DropStopBits->currentIndex() >= 0)
+        settings_.StopBits = static_cast<std::uint16_t>(DropStopBits->currentText().toInt());
+    settings_.Protocol = rbXModem->isChecked() ? ProtocolXModem : ProtocolAscii;
+
+    SettingsStore store;
+    store.WriteInteger(Section, QStringLiteral("ComPort"), settings_.ComPort);
+    store.WriteInteger(Section, QStringLiteral("BaudRate"), settings_.BaudRate);
+    store.WriteInteger(Section, QStringLiteral("Parity"), settings_.Parity);
+    store.WriteInteger(Section, QStringLiteral("DataBits"), settings_.DataBits);
+    store.WriteInteger(Section, QStringLiteral("StopBits"), settings_.StopBits);
+    store.WriteInteger(Section, QStringLiteral("Protocol"), settings_.Protocol);
+    store.WriteString(Section, QStringLiteral("PortName"), QString::fromStdString(settings_.PortName));
+    QDialog::accept();
+}
+
+void TParamsFRM::done(int result)
+{
+    if (!positionSaved_) {
+        positionSaved_ = true;
+        SaveFormPosition(*this);
+    }
+    QDialog::done(result);
+}
+
+}  // namespace kov

@@ -1,0 +1,585 @@
+#include "records/RecordStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+#include <map>
+
+namespace kov {
+
+namespace {
+
+// Rows per INSERT statement: far below either database's limit of bound values.
+constexpr std::size_t kRowsPerStatement = 200;
+
+QString NextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("kov-records-%1").arg(++counter);
+}
+
+QString ErrorText(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    return text;
+}
+
+QVariant Nullable(const std::optional<double>& value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
+}
+
+std::optional<double> OptionalDouble(const QVariant& value)
+{
+    return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
+}
+
+QString Text(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+// A LIKE pattern that matches the text anywhere, its own % _ and \ taken literally.
+QString ContainsPattern(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text.toLower()) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// The WHERE conditions of a filter: fixed texts, with the values to bind in order.
+struct Conditions {
+    QStringList clauses;
+    QVariantList values;
+};
+
+Conditions FilterConditions(const RecordFilter& filter, const QString& prefix)
+{
+    Conditions c;
+    if (!filter.Relay.isEmpty()) {
+        c.clauses << prefix + QStringLiteral("relay_name = ?");
+        c.values << filter.Relay;
+    }
+    if (!filter.Test.isEmpty()) {
+        c.clauses << QStringLiteral("LOWER(") + prefix + QStringLiteral("test_file) LIKE ? ESCAPE '\\'");
+        c.values << ContainsPattern(filter.Test);
+    }
+    if (filter.From.isValid()) {
+        c.clauses << prefix + QStringLiteral("recorded_at >= ?");
+        c.values << StoredTime(filter.From);
+    }
+    if (filter.To.isValid()) {
+        c.clauses << prefix + QStringLiteral("recorded_at < ?");
+        c.values << StoredTime(filter.To);
+    }
+    if (filter.Verdict.compare(QLatin1String(RecordFilter::kNoVerdict), Qt::CaseInsensitive) == 0) {
+        c.clauses << QStringLiteral("(") + prefix + QStringLiteral("verdict IS NULL OR ") + prefix +
+                         QStringLiteral("verdict = '')");
+    } else if (!filter.Verdict.isEmpty()) {
+        c.clauses << QStringLiteral("UPPER(") + prefix + QStringLiteral("verdict) = ?");
+        c.values << filter.Verdict.toUpper();
+    }
+    return c;
+}
+
+// An empty text is stored as an empty text: Qt SQL would send a null QString as NULL. A value meant
+// to be NULL is a null QVariant.
+void BindAll(QSqlQuery& query, const QVariantList& values)
+{
+    for (const QVariant& value : values) {
+        if (!value.isNull() && value.typeId() == QMetaType::QString && value.toString().isNull())
+            query.addBindValue(QString(QLatin1String("")));
+        else
+            query.addBindValue(value);
+    }
+}
+
+}  // namespace
+
+QString StoredTime(const QDateTime& time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QDateTime TimeFromStored(const QString& text)
+{
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return time.toUTC();
+}
+
+RecordStore::RecordStore(const RecordsDatabase& database)
+    : where_(database),
+      dialect_(database.IsServer() ? SqlDialect::PostgreSql : SqlDialect::Sqlite),
+      connectionName_(NextConnectionName())
+{
+}
+
+RecordStore::~RecordStore()
+{
+    Close();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+bool RecordStore::Fail(const QString& text)
+{
+    lastError_ = text;
+    return false;
+}
+
+bool RecordStore::IsOpen() const
+{
+    return Connection().isOpen();
+}
+
+void RecordStore::Close()
+{
+    if (QSqlDatabase::contains(connectionName_)) {
+        QSqlDatabase database = Connection();
+        database.close();
+    }
+}
+
+bool RecordStore::Open()
+{
+    Close();
+    lastError_.clear();
+    const QString driver = dialect_ == SqlDialect::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        return Fail(dialect_ == SqlDialect::Sqlite
+                        ? QStringLiteral("the SQLite driver of Qt SQL is not installed (libqt6sql6-sqlite)")
+                        : QStringLiteral("the PostgreSQL driver of Qt SQL is not installed (libqt6sql6-psql)"));
+    QSqlDatabase database = QSqlDatabase::contains(connectionName_) ? QSqlDatabase::database(connectionName_, false)
+                                                                   : QSqlDatabase::addDatabase(driver, connectionName_);
+    if (dialect_ == SqlDialect::Sqlite) {
+        if (where_.filePath.isEmpty())
+            return Fail(QStringLiteral("no records file named"));
+        const QFileInfo file(where_.filePath);
+        // The program's own folder for records is made on first use; a folder the user named must exist.
+        if (where_.filePath == RecordsDatabase::DefaultFile().filePath)
+            QDir().mkpath(file.absolutePath());
+        if (!file.absoluteDir().exists())
+            return Fail(QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(file.absolutePath())));
+        database.setDatabaseName(where_.filePath);
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs_));
+    } else {
+        database.setHostName(where_.host);
+        if (where_.port != 0)
+            database.setPort(where_.port);
+        database.setDatabaseName(where_.databaseName);
+        database.setUserName(where_.userName);
+        database.setPassword(SessionPassword());
+        QStringList options = where_.options;
+        bool hasTimeout = false;
+        for (const QString& option : options)
+            hasTimeout = hasTimeout || option.startsWith(QLatin1String("connect_timeout="));
+        // An unreachable server must not hold a run's end for long.
+        if (!hasTimeout)
+            options << QStringLiteral("connect_timeout=5");
+        database.setConnectOptions(options.join(QLatin1Char(';')));
+    }
+    if (!database.open()) {
+        const QString reason = ErrorText(database.lastError());
+        database.close();
+        return Fail(reason.isEmpty() ? QStringLiteral("the database cannot be opened") : reason);
+    }
+    QString error;
+    if (dialect_ == SqlDialect::Sqlite) {
+        // Readers never wait for a writer, and a writer waits its turn instead of failing.
+        QSqlQuery pragma(database);
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        pragma.finish();
+        Execute(database, QStringLiteral("PRAGMA foreign_keys=ON"), error);
+        Execute(database, QStringLiteral("PRAGMA synchronous=NORMAL"), error);
+    }
+    if (!UpgradeSchema(database, dialect_, kRecordsSchemaVersion, error)) {
+        database.close();
+        return Fail(error);
+    }
+    return true;
+}
+
+std::optional<qint64> RecordStore::FindRecordKey(const QString& key)
+{
+    QSqlQuery query(Connection());
+    query.prepare(QStringLiteral("SELECT id FROM runs WHERE record_key = ?"));
+    query.addBindValue(key);
+    if (query.exec() && query.next())
+        return query.value(0).toLongLong();
+    return std::nullopt;
+}
+
+bool RecordStore::WriteRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows)
+{
+    QString placeholders = QStringLiteral("(?");
+    for (qsizetype i = 1; i < columns.size(); ++i)
+        placeholders += QStringLiteral(", ?");
+    placeholders += QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                         QStringLiteral(") VALUES ");
+    for (std::size_t first = 0; first < rows.size(); first += kRowsPerStatement) {
+        const std::size_t count = std::min(kRowsPerStatement, rows.size() - first);
+        QStringList groups;
+        for (std::size_t k = 0; k < count; ++k)
+            groups << placeholders;
+        QSqlQuery query(Connection());
+        query.prepare(head + groups.join(QStringLiteral(", ")));
+        for (std::size_t k = 0; k < count; ++k)
+            BindAll(query, rows[first + k]);
+        if (!query.exec())
+            return Fail(ErrorText(query.lastError()));
+    }
+    return true;
+}
+
+bool RecordStore::Write(const TestRecord& record, qint64* id)
+{
+    if (!IsOpen() && !Open())
+        return false;
+    QSqlDatabase database = Connection();
+    QString error;
+    if (!BeginWrite(database, dialect_, error))
+        return Fail(error);
+
+    auto abandon = [&](const QString& reason) {
+        Rollback(database);
+        // Another program may have stored the same record (a spool emptied twice) meanwhile.
+        if (const auto existing = FindRecordKey(record.RecordKey)) {
+            if (id)
+                *id = *existing;
+            lastError_.clear();
+            return true;
+        }
+        return Fail(reason);
+    };
+
+    if (const auto existing = FindRecordKey(record.RecordKey)) {
+        Rollback(database);
+        if (id)
+            *id = *existing;
+        return true;
+    }
+
+    QSqlQuery content(database);
+    content.prepare(QStringLiteral(
+        "INSERT INTO test_files (content_hash, content) VALUES (?, ?) ON CONFLICT (content_hash) DO NOTHING"));
+    BindAll(content, {record.ContentHash, record.TestContent});
+    if (!content.exec())
+        return abandon(ErrorText(content.lastError()));
+
+    QSqlQuery run(database);
+    run.prepare(QStringLiteral(
+        "INSERT INTO runs (record_key, test_file, content_hash, relay_name, description, recorded_at, series_key,"
+        " run_number, status, status_text, result_lines, station, verdict)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"));
+    BindAll(run, {record.RecordKey, record.TestFile, record.ContentHash, record.RelayName, record.Description,
+                  StoredTime(record.RecordedAt), record.SeriesKey, record.RunNumber, RunStatusText(record.Status),
+                  record.StatusText, record.ResultLines, record.Station,
+                  record.Verdict.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(record.Verdict)});
+    if (!run.exec() || !run.next())
+        return abandon(ErrorText(run.lastError()));
+    const qint64 runId = run.value(0).toLongLong();
+    run.finish();
+
+    std::vector<QVariantList> states, channels, inputs, verdicts;
+    for (const RecordedState& state : record.States) {
+        const RTA_Result& result = state.Result;
+        states.push_back({runId, state.Number, state.Name, result.Time, state.TimeUnit, result.FinalFrequency,
+                          int(result.PreviousState), int(result.NextState)});
+        for (int i = 1; i <= kChannelCount; ++i)
+            if (const ResultChannel* channel = result.Channel(i))
+                channels.push_back({runId, state.Number, i, state.ChannelLabels[std::size_t(i - 1)], channel->Kind,
+                                    channel->Value, QString::fromStdString(channel->Unit)});
+        for (int i = 1; i <= kInputCount; ++i)
+            if (const ResultInput* input = result.Input(i))
+                inputs.push_back({runId, state.Number, i, state.InputLabels[std::size_t(i - 1)], input->Time,
+                                  QString::fromStdString(input->TimeText), QString::fromStdString(input->Unit),
+                                  input->FinalOpen ? 1 : 0});
+        for (const auto& [input, verdict] : state.Verdicts)
+            verdicts.push_back({runId, state.Number, input, Nullable(verdict.ExpectedTime),
+                                Nullable(verdict.ToleranceAbsolute), Nullable(verdict.TolerancePercent),
+                                verdict.Verdict, Nullable(verdict.Deviation)});
+    }
+    const bool rowsWritten =
+        WriteRows(QStringLiteral("state_results"),
+                  {QStringLiteral("run_id"), QStringLiteral("state_number"), QStringLiteral("state_name"),
+                   QStringLiteral("time"), QStringLiteral("time_unit"), QStringLiteral("final_frequency"),
+                   QStringLiteral("previous_state"), QStringLiteral("next_state")},
+                  states) &&
+        WriteRows(QStringLiteral("channel_results"),
+                  {QStringLiteral("run_id"), QStringLiteral("state_number"), QStringLiteral("channel"),
+                   QStringLiteral("label"), QStringLiteral("kind"), QStringLiteral("value"), QStringLiteral("unit")},
+                  channels) &&
+        WriteRows(QStringLiteral("input_results"),
+                  {QStringLiteral("run_id"), QStringLiteral("state_number"), QStringLiteral("input"),
+                   QStringLiteral("label"), QStringLiteral("time"), QStringLiteral("time_text"), QStringLiteral("unit"),
+                   QStringLiteral("final_open")},
+                  inputs) &&
+        WriteRows(QStringLiteral("input_verdicts"),
+                  {QStringLiteral("run_id"), QStringLiteral("state_number"), QStringLiteral("input"),
+                   QStringLiteral("expected_time"), QStringLiteral("tolerance_absolute"),
+                   QStringLiteral("tolerance_percent"), QStringLiteral("verdict"), QStringLiteral("deviation")},
+                  verdicts);
+    if (!rowsWritten)
+        return abandon(lastError_);
+    if (!Commit(database, error))
+        return abandon(error);
+    if (id)
+        *id = runId;
+    return true;
+}
+
+std::vector<RecordSummary> RecordStore::List(const RecordFilter& filter, bool* ok)
+{
+    std::vector<RecordSummary> summaries;
+    if (ok)
+        *ok = false;
+    if (!IsOpen() && !Open())
+        return summaries;
+    const Conditions conditions = FilterConditions(filter, QString());
+    QString statement = QStringLiteral(
+        "SELECT id, test_file, content_hash, relay_name, recorded_at, series_key, run_number, status, status_text,"
+        " verdict, station FROM runs");
+    if (!conditions.clauses.isEmpty())
+        statement += QStringLiteral(" WHERE ") + conditions.clauses.join(QStringLiteral(" AND "));
+    statement += QStringLiteral(" ORDER BY recorded_at DESC, id DESC");
+    if (filter.Limit > 0)
+        statement += QStringLiteral(" LIMIT ?");
+    QSqlQuery query(Connection());
+    query.setForwardOnly(true);
+    query.prepare(statement);
+    BindAll(query, conditions.values);
+    if (filter.Limit > 0)
+        query.addBindValue(filter.Limit);
+    if (!query.exec()) {
+        Fail(ErrorText(query.lastError()));
+        return summaries;
+    }
+    while (query.next()) {
+        RecordSummary summary;
+        summary.Id = query.value(0).toLongLong();
+        summary.TestFile = Text(query.value(1));
+        summary.ContentHash = Text(query.value(2));
+        summary.RelayName = Text(query.value(3));
+        summary.RecordedAt = TimeFromStored(Text(query.value(4)));
+        summary.SeriesKey = Text(query.value(5));
+        summary.RunNumber = query.value(6).toInt();
+        summary.Status = RunStatusFromText(Text(query.value(7))).value_or(RunStatus::Failed);
+        summary.StatusText = Text(query.value(8));
+        summary.Verdict = Text(query.value(9));
+        summary.Station = Text(query.value(10));
+        summaries.push_back(std::move(summary));
+    }
+    if (ok)
+        *ok = true;
+    return summaries;
+}
+
+std::optional<TestRecord> RecordStore::Load(qint64 id)
+{
+    if (!IsOpen() && !Open())
+        return std::nullopt;
+    QSqlDatabase database = Connection();
+    QSqlQuery run(database);
+    run.prepare(QStringLiteral(
+        "SELECT r.record_key, r.test_file, r.content_hash, t.content, r.relay_name, r.description, r.recorded_at,"
+        " r.series_key, r.run_number, r.status, r.status_text, r.result_lines, r.station, r.verdict"
+        " FROM runs r LEFT JOIN test_files t ON t.content_hash = r.content_hash WHERE r.id = ?"));
+    run.addBindValue(id);
+    if (!run.exec()) {
+        Fail(ErrorText(run.lastError()));
+        return std::nullopt;
+    }
+    if (!run.next()) {
+        Fail(QStringLiteral("there is no record %1").arg(id));
+        return std::nullopt;
+    }
+    TestRecord record;
+    record.Id = id;
+    record.RecordKey = Text(run.value(0));
+    record.TestFile = Text(run.value(1));
+    record.ContentHash = Text(run.value(2));
+    record.TestContent = Text(run.value(3));
+    record.RelayName = Text(run.value(4));
+    record.Description = Text(run.value(5));
+    record.RecordedAt = TimeFromStored(Text(run.value(6)));
+    record.SeriesKey = Text(run.value(7));
+    record.RunNumber = run.value(8).toInt();
+    record.Status = RunStatusFromText(Text(run.value(9))).value_or(RunStatus::Failed);
+    record.StatusText = Text(run.value(10));
+    record.ResultLines = Text(run.value(11));
+    record.Station = Text(run.value(12));
+    record.Verdict = Text(run.value(13));
+
+    std::map<int, RecordedState> states;
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT state_number, state_name, time, time_unit, final_frequency, previous_state, next_state"
+        " FROM state_results WHERE run_id = ? ORDER BY state_number"));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        Fail(ErrorText(query.lastError()));
+        return std::nullopt;
+    }
+    while (query.next()) {
+        RecordedState& state = states[query.value(0).toInt()];
+        state.Number = query.value(0).toInt();
+        state.Name = Text(query.value(1));
+        state.Result.Time = query.value(2).toDouble();
+        state.TimeUnit = Text(query.value(3));
+        state.Result.FinalFrequency = query.value(4).toDouble();
+        state.Result.PreviousState = static_cast<std::uint8_t>(query.value(5).toInt());
+        state.Result.NextState = static_cast<std::uint8_t>(query.value(6).toInt());
+    }
+    query.prepare(QStringLiteral(
+        "SELECT state_number, channel, label, kind, value, unit FROM channel_results WHERE run_id = ?"));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        Fail(ErrorText(query.lastError()));
+        return std::nullopt;
+    }
+    while (query.next()) {
+        auto found = states.find(query.value(0).toInt());
+        const int i = query.value(1).toInt();
+        if (found == states.end() || i < 1 || i > kChannelCount)
+            continue;
+        ResultChannel channel;
+        channel.Kind = query.value(3).toInt();
+        channel.Value = query.value(4).toDouble();
+        channel.Unit = Text(query.value(5)).toStdString();
+        found->second.Result.SetChannel(i, channel);
+        found->second.ChannelLabels[std::size_t(i - 1)] = Text(query.value(2));
+    }
+    query.prepare(QStringLiteral(
+        "SELECT state_number, input, label, time, time_text, unit, final_open FROM input_results WHERE run_id = ?"));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        Fail(ErrorText(query.lastError()));
+        return std::nullopt;
+    }
+    while (query.next()) {
+        auto found = states.find(query.value(0).toInt());
+        const int i = query.value(1).toInt();
+        if (found == states.end() || i < 1 || i > kInputCount)
+            continue;
+        ResultInput input;
+        input.Time = query.value(3).toDouble();
+        input.TimeText = Text(query.value(4)).toStdString();
+        input.Unit = Text(query.value(5)).toStdString();
+        input.FinalOpen = query.value(6).toInt() != 0;
+        found->second.Result.SetInput(i, input);
+        found->second.InputLabels[std::size_t(i - 1)] = Text(query.value(2));
+    }
+    query.prepare(QStringLiteral(
+        "SELECT state_number, input, expected_time, tolerance_absolute, tolerance_percent, verdict, deviation"
+        " FROM input_verdicts WHERE run_id = ?"));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        Fail(ErrorText(query.lastError()));
+        return std::nullopt;
+    }
+    while (query.next()) {
+        auto found = states.find(query.value(0).toInt());
+        if (found == states.end())
+            continue;
+        InputVerdict verdict;
+        verdict.ExpectedTime = OptionalDouble(query.value(2));
+        verdict.ToleranceAbsolute = OptionalDouble(query.value(3));
+        verdict.TolerancePercent = OptionalDouble(query.value(4));
+        verdict.Verdict = Text(query.value(5));
+        verdict.Deviation = OptionalDouble(query.value(6));
+        found->second.Verdicts[query.value(1).toInt()] = verdict;
+    }
+    for (auto& [number, state] : states)
+        record.States.push_back(std::move(state));
+    return record;
+}
+
+std::vector<OperatePoint> RecordStore::OperateTimes(const QString& testFile, int stateNumber, int input,
+                                                    const RecordFilter& filter, bool* ok)
+{
+    std::vector<OperatePoint> points;
+    if (ok)
+        *ok = false;
+    if (!IsOpen() && !Open())
+        return points;
+    Conditions conditions = FilterConditions(filter, QStringLiteral("r."));
+    QString statement = QStringLiteral(
+        "SELECT r.id, r.recorded_at, r.run_number, r.status, i.time, i.time_text, i.unit, v.expected_time,"
+        " v.tolerance_absolute, v.tolerance_percent, v.verdict, v.deviation"
+        " FROM runs r JOIN input_results i ON i.run_id = r.id"
+        " LEFT JOIN input_verdicts v ON v.run_id = i.run_id AND v.state_number = i.state_number AND v.input = i.input"
+        " WHERE r.test_file = ? AND i.state_number = ? AND i.input = ?");
+    for (const QString& clause : conditions.clauses)
+        statement += QStringLiteral(" AND ") + clause;
+    statement += QStringLiteral(" ORDER BY r.recorded_at, r.id");
+    QSqlQuery query(Connection());
+    query.setForwardOnly(true);
+    query.prepare(statement);
+    query.addBindValue(testFile);
+    query.addBindValue(stateNumber);
+    query.addBindValue(input);
+    BindAll(query, conditions.values);
+    if (!query.exec()) {
+        Fail(ErrorText(query.lastError()));
+        return points;
+    }
+    while (query.next()) {
+        OperatePoint point;
+        point.RecordId = query.value(0).toLongLong();
+        point.RecordedAt = TimeFromStored(Text(query.value(1)));
+        point.RunNumber = query.value(2).toInt();
+        point.Status = RunStatusFromText(Text(query.value(3))).value_or(RunStatus::Failed);
+        point.Time = query.value(4).toDouble();
+        point.TimeText = Text(query.value(5));
+        point.Unit = Text(query.value(6));
+        point.Verdict.ExpectedTime = OptionalDouble(query.value(7));
+        point.Verdict.ToleranceAbsolute = OptionalDouble(query.value(8));
+        point.Verdict.TolerancePercent = OptionalDouble(query.value(9));
+        point.Verdict.Verdict = Text(query.value(10));
+        point.Verdict.Deviation = OptionalDouble(query.value(11));
+        points.push_back(std::move(point));
+    }
+    if (ok)
+        *ok = true;
+    return points;
+}
+
+static QStringList DistinctColumn(RecordStore& store, const QString& statement)
+{
+    QStringList values;
+    QSqlQuery query(store.Connection());
+    query.setForwardOnly(true);
+    if (query.exec(statement))
+        while (query.next())
+            values << Text(query.value(0));
+    return values;
+}
+
+QStringList RecordStore::Relays()
+{
+    if (!IsOpen() && !Open())
+        return {};
+    return DistinctColumn(*this, QStringLiteral("SELECT DISTINCT relay_name FROM runs ORDER BY relay_name"));
+}
+
+QStringList RecordStore::TestFiles()
+{
+    if (!IsOpen() && !Open())
+        return {};
+    return DistinctColumn(*this, QStringLiteral("SELECT DISTINCT test_file FROM runs ORDER BY test_file"));
+}
+
+}  // namespace kov

@@ -1,0 +1,45 @@
+#pragma once
+// Which records database to open: the embedded SQLite file or a PostgreSQL server, read from the
+// "Records"/"Database" setting or from the command line's --db.
+//
+// Accepted texts:
+//   empty                                   the embedded file records.sqlite in the user's data folder
+//   a file path (records.sqlite, /x/y.db)   that SQLite file
+//   postgresql://[user@]host[:port]/dbname[?key=value&...]
+//   postgres://...                          the same
+// The query keys are those of libpq (sslmode, service, passfile, connect_timeout, host for a Unix
+// socket folder ...). A password in the address is refused: it would sit in the settings file in the
+// clear. The server's password comes from the PostgreSQL password file, a service entry, or
+// SetSessionPassword (kept in memory for the run of the program, never written).
+
+#include <QString>
+#include <QStringList>
+
+namespace kov {
+
+struct RecordsDatabase {
+    enum class Kind { Sqlite, PostgreSql };
+    Kind kind = Kind::Sqlite;
+    QString filePath;  // Sqlite
+    QString host;      // PostgreSql: a name, an address or a Unix socket folder
+    int port = 0;      // 0: libpq's default
+    QString databaseName;
+    QString userName;
+    QStringList options;  // further libpq keywords, "key=value"
+
+    // Parses the text; false with a reason in error. An empty text gives the default SQLite file.
+    static bool Parse(const QString& text, RecordsDatabase& database, QString& error);
+    // The default: UserDataDirectory() + "/records.sqlite".
+    static RecordsDatabase DefaultFile();
+
+    // For messages: the file, or "PostgreSQL server HOST:PORT, database NAME". Never a password.
+    QString Describe() const;
+    bool IsServer() const { return kind == Kind::PostgreSql; }
+};
+
+// The password of the records server for the run of this program (the window asks for it when the
+// server wants one and no password file gives it). Kept in memory only.
+void SetSessionPassword(const QString& password);
+QString SessionPassword();
+
+}  // namespace kov

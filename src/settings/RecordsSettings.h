@@ -1,0 +1,28 @@
+#pragma once
+// Where test records are kept. "Records"/"Database" empty: the embedded file "records.sqlite" in the
+// user's data folder. Otherwise a PostgreSQL server shared by a test department, written as a
+// connection address ("postgresql://user@host:5432/kov?sslmode=require"). The address never holds
+// the password: the server's password comes from the user's PostgreSQL password file (PGPASSFILE
+// or ~/.pgpass), from a service entry, or is asked for and kept in memory only.
+
+#include <QString>
+
+namespace kov {
+
+class SettingsStore;
+
+struct RecordsSettings {
+    static constexpr const char* kSection = "Records";
+    static constexpr const char* kDatabase = "Database";  // text, default empty
+
+    QString Database;
+
+    static RecordsSettings Read(const SettingsStore& store);
+    bool Write(SettingsStore& store) const;
+};
+
+// The folder where the program keeps what it writes for this user (records, the records spool).
+// KOV_DATA_DIR overrides it, so tests and side-by-side installations keep theirs apart.
+QString UserDataDirectory();
+
+}  // namespace kov

@@ -1,0 +1,144 @@
+// What needs no database: the records address, the trend's geometry, CSV fields.
+
+#include <gtest/gtest.h>
+
+#include "records/RecordsCsv.h"
+#include "records/RecordsDatabase.h"
+#include "records/TrendGeometry.h"
+
+namespace kov {
+namespace {
+
+TEST(RecordsAddress, ReadsFilesAndServersAndRefusesPasswords)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        RecordsDatabase::Kind kind;
+        const char* host;
+        int port;
+        const char* database;
+        const char* user;
+    };
+    const Case cases[] = {
+        {"/data/records.sqlite", true, RecordsDatabase::Kind::Sqlite, "", 0, "", ""},
+        {"postgresql://tester@db.lab:5433/kov", true, RecordsDatabase::Kind::PostgreSql, "db.lab", 5433, "kov", "tester"},
+        {"postgres://db.lab/kov?sslmode=require", true, RecordsDatabase::Kind::PostgreSql, "db.lab", 0, "kov", ""},
+        {"postgresql:///kov?host=/run/pg&user=u", true, RecordsDatabase::Kind::PostgreSql, "/run/pg", 0, "kov", "u"},
+        {"postgresql://tester:secret@db.lab/kov", false, {}, "", 0, "", ""},
+        {"postgresql://db.lab/kov?password=secret", false, {}, "", 0, "", ""},
+        {"postgresql://db.lab/kov?options=a;b", false, {}, "", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        RecordsDatabase database;
+        QString error;
+        ASSERT_EQ(RecordsDatabase::Parse(QString::fromLatin1(c.text), database, error), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_FALSE(error.contains(QStringLiteral("secret"))) << c.text;
+            continue;
+        }
+        EXPECT_EQ(database.kind, c.kind) << c.text;
+        EXPECT_EQ(database.host, QString::fromLatin1(c.host)) << c.text;
+        EXPECT_EQ(database.port, c.port) << c.text;
+        EXPECT_EQ(database.databaseName, QString::fromLatin1(c.database)) << c.text;
+        EXPECT_EQ(database.userName, QString::fromLatin1(c.user)) << c.text;
+    }
+    RecordsDatabase database;
+    QString error;
+    ASSERT_TRUE(RecordsDatabase::Parse(QStringLiteral("postgres://db.lab/kov?sslmode=require"), database, error));
+    EXPECT_EQ(database.options, QStringList{QStringLiteral("sslmode=require")});
+    ASSERT_TRUE(RecordsDatabase::Parse(QString(), database, error));
+    EXPECT_TRUE(database.filePath.endsWith(QStringLiteral("/records.sqlite")));
+}
+
+TEST(TrendGeometry, ToleranceBandIsTheLooserOfAbsoluteAndRelative)
+{
+    struct Case {
+        double expected, percent, absolute, low, high;
+    };
+    const Case cases[] = {
+        {100.0, 5.0, 10.0, 90.0, 110.0},   // 10 ms beats 5 ms
+        {1000.0, 5.0, 10.0, 950.0, 1050.0},  // 50 ms beats 10 ms
+        {100.0, 0.0, 0.0, 100.0, 100.0},
+    };
+    for (const Case& c : cases) {
+        const auto band = BandOf(c.expected, c.percent, c.absolute);
+        ASSERT_TRUE(band);
+        EXPECT_DOUBLE_EQ(band->Low, c.low);
+        EXPECT_DOUBLE_EQ(band->High, c.high);
+    }
+    EXPECT_FALSE(BandOf(std::nullopt, 5.0, 10.0));
+}
+
+TEST(TrendGeometry, ScalesHoldTheValuesOnRoundSteps)
+{
+    struct Case {
+        double low, high, scaleLow, scaleHigh, step;
+    };
+    const Case cases[] = {
+        {288.9, 318.9, 280.0, 320.0, 10.0},
+        {0.0, 1.0, 0.0, 1.0, 0.2},
+        {300.0, 300.0, 200.0, 400.0, 50.0},  // one value: a fifth either side, rounded out
+        {0.0, 0.0, -1.0, 1.0, 0.5},
+        {12.0, 3.0, 2.0, 12.0, 2.0},  // reversed bounds
+    };
+    for (const Case& c : cases) {
+        const Scale scale = NiceScale(c.low, c.high);
+        EXPECT_NEAR(scale.Low, c.scaleLow, 1e-9) << c.low << ".." << c.high;
+        EXPECT_NEAR(scale.High, c.scaleHigh, 1e-9) << c.low << ".." << c.high;
+        EXPECT_NEAR(scale.Step, c.step, 1e-9) << c.low << ".." << c.high;
+        EXPECT_LE(scale.Low, std::min(c.low, c.high));
+        EXPECT_GE(scale.High, std::max(c.low, c.high));
+    }
+}
+
+TEST(TrendGeometry, PointsSpreadAcrossTheAreaAndOutliersAreMarked)
+{
+    const PlotArea area{10.0, 20.0, 200.0, 100.0};
+    // 100 ms ± 10 ms; the third run is late, the fourth did not operate.
+    const TrendLayout layout = LayoutTrend({95.0, 105.0, 130.0, -1.0}, BandOf(100.0, 0.0, 10.0), area);
+    ASSERT_EQ(layout.Points.size(), 4u);
+    EXPECT_DOUBLE_EQ(layout.Points[0].X, 10.0);
+    EXPECT_DOUBLE_EQ(layout.Points[3].X, 210.0);
+    EXPECT_FALSE(layout.Points[0].OutsideBand);
+    EXPECT_FALSE(layout.Points[1].OutsideBand);
+    EXPECT_TRUE(layout.Points[2].OutsideBand);
+    EXPECT_FALSE(layout.Points[3].Operated);
+    EXPECT_TRUE(layout.Points[3].OutsideBand);
+    EXPECT_DOUBLE_EQ(layout.Points[3].Y, 120.0);  // on the bottom edge
+    // Later times are higher on the screen; the band lies between its edges.
+    EXPECT_LT(layout.Points[1].Y, layout.Points[0].Y);
+    ASSERT_TRUE(layout.BandTop && layout.BandBottom);
+    EXPECT_LT(*layout.BandTop, *layout.BandBottom);
+    EXPECT_GE(*layout.BandTop, 20.0);
+    EXPECT_LE(*layout.BandBottom, 120.0);
+    EXPECT_LT(layout.Points[2].Y, *layout.BandTop);
+    // One run stands in the middle.
+    EXPECT_DOUBLE_EQ(LayoutTrend({5.0}, std::nullopt, area).Points[0].X, 110.0);
+}
+
+TEST(RecordsCsv, FieldsAreQuotedOnlyWhenNeededAndFormulasDefused)
+{
+    struct Case {
+        const char* value;
+        const char* field;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"plain", "plain", "plain"},
+        {"a,b", "\"a,b\"", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\"", "\"two\r\nlines\""},
+        {" padded ", "\" padded \"", "\" padded \""},
+        {"=cmd()", "=cmd()", "'=cmd()"},
+        {"-1+2", "-1+2", "'-1+2"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CsvField(QString::fromLatin1(c.value)), QString::fromLatin1(c.field)) << c.value;
+        EXPECT_EQ(CsvTextField(QString::fromLatin1(c.value)), QString::fromLatin1(c.text)) << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace kov

@@ -1,0 +1,243 @@
+// The records store on both databases: what a run's record holds when read back, the filters, the
+// statements keeping outside text as data, the schema upgrade of an older database, and two
+// programs recording at once.
+
+#include "RecordsTestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "records/RecordSchema.h"
+
+namespace kov::test {
+namespace {
+
+TEST_P(RecordsTest, ARunsRecordReadsBackWithOnlyTheStatesItVisited)
+{
+    auto store = OpenStore();
+    RTA_Test test = SampleTest();
+    // A result of an earlier run on a state this run does not visit must not enter the record.
+    ASSERT_EQ(test.ParseResults({"ET", "C01S00T00000100I00", "TC"}), 0);
+    ASSERT_EQ(test.ParseResults({"ET", "C02S00T00000100I00", "TC"}), 0);
+    ASSERT_TRUE(test.State(1)->Result());
+    const std::vector<std::string> lines = {"ET", "C02S00T00000BB8I01", "TC"};
+    ASSERT_EQ(test.ParseResults(lines), 0);
+
+    TestRecord record = MakeRunRecord(test, lines, QStringLiteral("series-1"), 2, RunStatus::Completed);
+    ASSERT_EQ(record.States.size(), 1u);
+    EXPECT_EQ(record.States[0].Number, 2);
+    record.States[0].Verdicts[1] = InputVerdict{300.0, 10.0, 5.0, QStringLiteral("PASS"), -1.1};
+    record.Verdict = QStringLiteral("PASS");
+
+    qint64 id = 0;
+    ASSERT_TRUE(store->Write(record, &id)) << store->LastError().toStdString();
+    const auto loaded = store->Load(id);
+    ASSERT_TRUE(loaded) << store->LastError().toStdString();
+    TestRecord expected = record;
+    expected.Id = id;
+    EXPECT_EQ(*loaded, expected);
+    EXPECT_EQ(loaded->ContentHash, ContentHash(QString::fromStdString(test.CurrentLayoutText())));
+    EXPECT_EQ(loaded->RelayName, QStringLiteral("KOV-F51 FEEDER OC"));
+
+    // The stored test and the stored states rebuild the results the run gave.
+    RTA_Test rebuilt;
+    ASSERT_EQ(rebuilt.LoadFromText(loaded->TestContent.toStdString()), 0);
+    EXPECT_EQ(*loaded->State(2)->Result.Input(1), *test.State(2)->Result()->Input(1));
+}
+
+TEST_P(RecordsTest, WritingTheSameRecordTwiceStoresItOnce)
+{
+    auto store = OpenStore();
+    const RTA_Test test = SampleTest();
+    const TestRecord record = MakeRunRecord(test, RunLines(), {}, 1, RunStatus::Completed);
+    qint64 first = 0, second = 0;
+    ASSERT_TRUE(store->Write(record, &first));
+    ASSERT_TRUE(store->Write(record, &second));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(store->List({}).size(), 1u);
+}
+
+TEST_P(RecordsTest, FiltersSelectByRelayTestDateAndVerdictAndKeepOutsideTextAsData)
+{
+    auto store = OpenStore();
+    const RTA_Test test = SampleTest();
+    const QDateTime base = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
+    struct Row {
+        QString relay, file, verdict;
+        int days;
+        RunStatus status;
+    };
+    // Names that would change a statement if pasted into it, and LIKE's own wildcards.
+    const std::vector<Row> rows = {
+        {QStringLiteral("R1"), QStringLiteral("/t/feeder.rta"), QStringLiteral("PASS"), 0, RunStatus::Completed},
+        {QStringLiteral("R1"), QStringLiteral("/t/feeder.rta"), QStringLiteral("FAIL"), 1, RunStatus::Completed},
+        {QStringLiteral("R2'; DROP TABLE runs; --"), QStringLiteral("/t/100%_x.rta"), QString(), 2, RunStatus::Stopped},
+        {QStringLiteral("R2"), QStringLiteral("/t/100ab_x.rta"), QString(), 3, RunStatus::Failed},
+    };
+    for (const Row& row : rows) {
+        TestRecord record = MakeRunRecord(test, RunLines(), {}, 1, row.status, QStringLiteral("why"));
+        record.RelayName = row.relay;
+        record.TestFile = row.file;
+        record.Verdict = row.verdict;
+        record.RecordedAt = base.addDays(row.days);
+        ASSERT_TRUE(store->Write(record)) << store->LastError().toStdString();
+    }
+    struct Case {
+        const char* name;
+        RecordFilter filter;
+        std::vector<int> days;  // newest first
+    };
+    RecordFilter byRelay;
+    byRelay.Relay = QStringLiteral("R1");
+    RecordFilter injected;
+    injected.Relay = rows[2].relay;
+    RecordFilter wildcard;
+    wildcard.Test = QStringLiteral("100%_");
+    RecordFilter anyCase;
+    anyCase.Test = QStringLiteral("FEEDER");
+    RecordFilter dates;
+    dates.From = base.addDays(1);
+    dates.To = base.addDays(3);
+    RecordFilter failed;
+    failed.Verdict = QStringLiteral("fail");
+    RecordFilter none;
+    none.Verdict = QString::fromLatin1(RecordFilter::kNoVerdict);
+    RecordFilter limited;
+    limited.Limit = 2;
+    const std::vector<Case> cases = {
+        {"relay", byRelay, {1, 0}},   {"injected relay", injected, {2}}, {"literal wildcards", wildcard, {2}},
+        {"test any case", anyCase, {1, 0}}, {"dates", dates, {2, 1}},  {"verdict", failed, {1}},
+        {"no verdict", none, {3, 2}}, {"limit", limited, {3, 2}},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        const auto found = store->List(c.filter, &ok);
+        ASSERT_TRUE(ok) << c.name << ": " << store->LastError().toStdString();
+        std::vector<int> days;
+        for (const RecordSummary& summary : found)
+            days.push_back(static_cast<int>(base.daysTo(summary.RecordedAt)));
+        EXPECT_EQ(days, c.days) << c.name;
+    }
+    EXPECT_EQ(store->List({}).size(), 4u);
+    EXPECT_EQ(store->Relays().size(), 3);
+}
+
+TEST_P(RecordsTest, OperateTimesFollowOneInputAcrossRuns)
+{
+    auto store = OpenStore();
+    RTA_Test test = SampleTest();
+    const QString series = NewSeriesKey();
+    for (int run = 1; run <= 3; ++run) {
+        const auto lines = RunLines(0x0BB8 + 100u * unsigned(run));
+        ASSERT_EQ(test.ParseResults(lines), 0);
+        ASSERT_TRUE(store->Write(MakeRunRecord(test, lines, series, run, RunStatus::Completed)));
+    }
+    // A run of another test does not join the trend.
+    TestRecord other = MakeRunRecord(test, RunLines(), {}, 1, RunStatus::Completed);
+    other.TestFile = QStringLiteral("other.rta");
+    ASSERT_TRUE(store->Write(other));
+
+    const auto points = store->OperateTimes(QString::fromStdString(test.FileName()), 2, 1, {});
+    ASSERT_EQ(points.size(), 3u);
+    for (int run = 1; run <= 3; ++run) {
+        EXPECT_EQ(points[std::size_t(run - 1)].RunNumber, run);
+        // (3000 + 100 run - 11) ticks of 100 us in milliseconds.
+        EXPECT_NEAR(points[std::size_t(run - 1)].Time, (3000 + 100 * run - 11) / 10.0, 1e-9);
+    }
+}
+
+TEST_P(RecordsTest, AnOlderDatabaseIsUpgradedInPlaceKeepingItsRecords)
+{
+    {
+        // A database as the first version of the program left it, with one run in it.
+        QSqlDatabase connection = QSqlDatabase::addDatabase(
+            IsServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("old-program"));
+        if (IsServer()) {
+            connection.setHostName(database_.host);
+            connection.setPort(database_.port);
+            connection.setUserName(database_.userName);
+            connection.setDatabaseName(database_.databaseName);
+        } else {
+            connection.setDatabaseName(database_.filePath);
+        }
+        ASSERT_TRUE(connection.open());
+        const SqlDialect dialect = IsServer() ? SqlDialect::PostgreSql : SqlDialect::Sqlite;
+        QString error;
+        ASSERT_TRUE(UpgradeSchema(connection, dialect, 1, error)) << error.toStdString();
+        ASSERT_TRUE(Execute(connection, QStringLiteral("INSERT INTO test_files VALUES ('h', 'text')"), error));
+        ASSERT_TRUE(Execute(connection,
+                            QStringLiteral("INSERT INTO runs (record_key, test_file, content_hash, relay_name, description,"
+                                           " recorded_at, series_key, run_number, status, status_text, result_lines,"
+                                           " station) VALUES ('k1', 'old.rta', 'h', 'OLD RELAY', '',"
+                                           " '2025-01-02T03:04:05.000Z', 's', 1, 'completed', '', '', 'pc')"),
+                            error))
+            << error.toStdString();
+        EXPECT_EQ(StoredSchemaVersion(connection, dialect, error), 1);
+        connection.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old-program"));
+
+    auto store = OpenStore();
+    QString error;
+    QSqlDatabase connection = store->Connection();
+    EXPECT_EQ(StoredSchemaVersion(connection, store->Dialect(), error), kRecordsSchemaVersion);
+    const auto before = store->List({});
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].RelayName, QStringLiteral("OLD RELAY"));
+    EXPECT_TRUE(before[0].Verdict.isEmpty());
+    TestRecord record = MakeRunRecord(SampleTest(), RunLines(), {}, 1, RunStatus::Completed);
+    record.Verdict = QStringLiteral("FAIL");
+    ASSERT_TRUE(store->Write(record)) << store->LastError().toStdString();
+    RecordFilter failed;
+    failed.Verdict = QStringLiteral("FAIL");
+    EXPECT_EQ(store->List(failed).size(), 1u);
+}
+
+TEST_P(RecordsTest, ADatabaseOfANewerProgramIsRefusedAndLeftAlone)
+{
+    {
+        auto store = OpenStore();
+        QString error;
+        QSqlDatabase connection = store->Connection();
+        ASSERT_TRUE(Execute(connection,
+                            QStringLiteral("UPDATE kov_schema SET value = '99' WHERE name = 'version'"), error));
+    }
+    RecordStore store(database_);
+    EXPECT_FALSE(store.Open());
+    EXPECT_TRUE(store.LastError().contains(QStringLiteral("newer program"))) << store.LastError().toStdString();
+}
+
+TEST_P(RecordsTest, TwoProgramsRecordingAtOnceBothLand)
+{
+    OpenStore();  // the tables exist before the two start, as after any first run
+    const QString writer = QStringLiteral(KOV_RECORDS_WRITER);
+    constexpr int kEach = 25;
+    QProcess first, second;
+    for (QProcess* process : {&first, &second}) {
+        const QString spool = folder_.filePath(QStringLiteral("spool-%1").arg(process == &first ? 1 : 2));
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(writer, {address_, spool, QString::number(kEach)});
+    }
+    for (QProcess* process : {&first, &second}) {
+        ASSERT_TRUE(process->waitForFinished(120000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardOutput().toStdString();
+    }
+    auto store = OpenStore();
+    EXPECT_EQ(store->List({}).size(), std::size_t(2 * kEach));
+    // Two connections of one program as well.
+    auto other = OpenStore();
+    const RTA_Test test = SampleTest();
+    for (int run = 1; run <= 5; ++run) {
+        ASSERT_TRUE(store->Write(MakeRunRecord(test, RunLines(), {}, run, RunStatus::Completed)));
+        ASSERT_TRUE(other->Write(MakeRunRecord(test, RunLines(), {}, run, RunStatus::Completed)));
+    }
+    EXPECT_EQ(other->List({}).size(), std::size_t(2 * kEach + 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, RecordsTest, ::testing::Values(Backend{"sqlite"}, Backend{"postgresql"}),
+                         BackendName);
+
+}  // namespace
+}  // namespace kov::test

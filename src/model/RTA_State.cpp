@@ -346,4 +346,18 @@ std::string RTA_State::InputTerminateText(int i) const {
 
 std::string RTA_State::NextStateText(int i) const { return std::to_string(NextStateOf(i)); }
 
+const InputExpectation& RTA_State::Expectation(int i) const {
+    static const InputExpectation none;
+    if (i < 1 || i > kInputCount) return none;
+    return expectations_[static_cast<std::size_t>(i - 1)];
+}
+
+void RTA_State::SetExpectation(int i, const InputExpectation& expectation) {
+    if (i < 1 || i > kInputCount) return;
+    InputExpectation& slot = expectations_[static_cast<std::size_t>(i - 1)];
+    if (slot == expectation) return;
+    slot = expectation;
+    modified_ = true;
+}
+
 }  // namespace kov

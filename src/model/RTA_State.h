@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/Expectation.h"
 #include "model/Messages.h"
 #include "model/RTA_Result.h"
 #include "model/RelayConfiguration.h"
@@ -88,6 +89,10 @@ public:
     void SetResult(const RTA_Result& result) { SetResult(&result); }
     void ClearResult() { result_.reset(); }
 
+    // ---- What the engineer expects of each sense input (kept beside the test file, not in it) ----
+    const InputExpectation& Expectation(int i) const;  // not assessed for i outside 1..6
+    void SetExpectation(int i, const InputExpectation& expectation);  // sets Modified when it changes
+
     // ---- Display texts: empty when the channel or input has no setting or the index is out of range ----
     std::string MagnitudeText(int i) const;
     std::string PhaseText(int i) const;
@@ -112,6 +117,7 @@ private:
     RunTime maxTime_;
     std::array<std::uint8_t, kNextStateCount> nextStates_{};
     std::optional<RTA_Result> result_;
+    std::array<InputExpectation, kInputCount> expectations_{};
     bool modified_ = false;
 };
 

@@ -97,6 +97,10 @@ public:
     // and the test's own flag is cleared.
     Status LoadFromFile(const std::string& path);
 
+    // What the last LoadFromFile found wrong in the file of expected operations beside the test
+    // (ExpectationFileName); the test itself loads as without that file. Empty when all was sound.
+    const std::vector<std::string>& ExpectationProblems() const { return expectationProblems_; }
+
     // The file texts behind the operations above (CR LF line ends).
     std::string CurrentLayoutText() const;
     std::string OldLayoutText() const;
@@ -139,6 +143,10 @@ private:
     friend class TestFileReader;
 
     void ClearConfiguration();
+    // The expected operations live beside the test file: written with it (removed when none is
+    // left) and read after it.
+    bool SaveExpectations(const std::string& testPath) const;
+    void LoadExpectations(const std::string& testPath);
     void DestroyStates() { states_.clear(); }
 
     std::string fileName_;
@@ -149,10 +157,13 @@ private:
     std::uint8_t firstSet_ = 1;
     bool modified_ = false;
     bool hasComtrade_ = false;
+    std::vector<std::string> expectationProblems_;
 };
 
 // The largest test file the reader accepts; a test of 255 states with long COMTRADE file names and
 // a long memo stays far below it.
 inline constexpr std::size_t kMaxTestFileSize = 4u * 1024u * 1024u;
+// 255 states of six inputs take about 60 kB.
+inline constexpr std::size_t kMaxExpectationFileSize = 1024u * 1024u;
 
 }  // namespace kov

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/RTA_Test.h"
+#include "model/Expectation.h"
 #include "model/Text.h"
 #include "model/TextFile.h"
 #include "model/ValueRules.h"
@@ -260,8 +261,25 @@ Status RTA_Test::LoadFromFile(const std::string& path) {
     std::string text;
     if (const Status status = ReadTextFile(path, kMaxTestFileSize, text)) return status;
     const Status status = LoadFromText(text, std::filesystem::path(path).parent_path().string());
-    if (status == 0) fileName_ = path;
+    if (status == 0) {
+        fileName_ = path;
+        LoadExpectations(path);
+    }
     return status;
+}
+
+void RTA_Test::LoadExpectations(const std::string& testPath) {
+    expectationProblems_.clear();
+    const std::string sidePath = ExpectationFileName(testPath);
+    std::error_code error;
+    if (!std::filesystem::exists(sidePath, error)) return;
+    std::string text;
+    if (ReadTextFile(sidePath, kMaxExpectationFileSize, text) != 0) {
+        expectationProblems_.push_back("The file of expected operations cannot be read: " + sidePath);
+        return;
+    }
+    for (std::string& problem : ReadExpectationText(text, *this))
+        expectationProblems_.push_back(sidePath + ", " + problem);
 }
 
 }  // namespace kov

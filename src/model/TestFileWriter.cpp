@@ -9,10 +9,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "model/RTA_Test.h"
+#include "model/Expectation.h"
 #include "model/Text.h"
 #include "model/TextFile.h"
 #include "model/ValueRules.h"
@@ -313,6 +316,7 @@ std::string RTA_Test::OldLayoutText() const {
 
 bool RTA_Test::SaveToFile(const std::string& path) {
     if (!WriteFileReplacing(path, CurrentLayoutText())) return false;
+    if (!SaveExpectations(path)) return false;
     fileName_ = path;
     ClearModified();
     return true;
@@ -320,8 +324,19 @@ bool RTA_Test::SaveToFile(const std::string& path) {
 
 bool RTA_Test::SaveOldFormat(const std::string& path) {
     if (!WriteFileReplacing(path, OldLayoutText())) return false;
+    if (!SaveExpectations(path)) return false;
     ClearModified();
     return true;
+}
+
+bool RTA_Test::SaveExpectations(const std::string& testPath) const {
+    const std::string sidePath = ExpectationFileName(testPath);
+    const std::string text = ExpectationText(*this);
+    if (!text.empty()) return WriteFileReplacing(sidePath, text);
+    // No input is assessed any more: a side file left from before would bring old expectations back.
+    std::error_code error;
+    std::filesystem::remove(sidePath, error);
+    return !error;
 }
 
 }  // namespace kov

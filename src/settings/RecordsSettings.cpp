@@ -9,14 +9,14 @@ namespace kov {
 
 RecordsSettings RecordsSettings::Read(const SettingsStore& store)
 {
-    RecordsSettings settings;
-    settings.Database = store.ReadString(QString::fromLatin1(kSection), QString::fromLatin1(kDatabase)).trimmed();
-    return settings;
+    RecordsSettings values;
+    values.Database = store.Read(settings::records::Database).trimmed();
+    return values;
 }
 
 bool RecordsSettings::Write(SettingsStore& store) const
 {
-    return store.WriteString(QString::fromLatin1(kSection), QString::fromLatin1(kDatabase), Database.trimmed());
+    return store.Write(settings::records::Database, Database.trimmed());
 }
 
 QString UserDataDirectory()

@@ -12,9 +12,7 @@ namespace kov {
 class SettingsStore;
 
 struct RecordsSettings {
-    static constexpr const char* kSection = "Records";
-    static constexpr const char* kDatabase = "Database";  // text, default empty
-
+    // settings::records::Database
     QString Database;
 
     static RecordsSettings Read(const SettingsStore& store);

@@ -74,7 +74,39 @@ std::optional<QString> ReadText(const QString& file, const QString& section, con
 
 }  // namespace
 
+SettingsStore::SettingsStore() : SettingsStore(QString(settings::kRoot)) {}
+
 SettingsStore::SettingsStore(const QString& root) : filePath_(FileForRoot(root)) {}
+
+QString SettingsStore::Read(const TextSetting& setting) const
+{
+    return ReadString(setting.section, setting.name, setting.fallback);
+}
+
+int SettingsStore::Read(const IntegerSetting& setting) const
+{
+    return ReadInteger(setting.section, setting.name, setting.fallback);
+}
+
+bool SettingsStore::Read(const BoolSetting& setting) const
+{
+    return ReadBool(setting.section, setting.name, setting.fallback);
+}
+
+bool SettingsStore::Write(const TextSetting& setting, const QString& value)
+{
+    return WriteString(setting.section, setting.name, value);
+}
+
+bool SettingsStore::Write(const IntegerSetting& setting, int value)
+{
+    return WriteInteger(setting.section, setting.name, value);
+}
+
+bool SettingsStore::Write(const BoolSetting& setting, bool value)
+{
+    return WriteBool(setting.section, setting.name, value);
+}
 
 SettingsStore SettingsStore::FromFile(const QString& iniPath)
 {
@@ -155,7 +187,7 @@ bool SettingsStore::ReadBool(const QString& section, const QString& name, bool f
     return ok ? number != 0 : fallback;
 }
 
-bool SettingsStore::Write(const QString& section, const QString& name, const QString& text)
+bool SettingsStore::WriteText(const QString& section, const QString& name, const QString& text)
 {
     QDir().mkpath(QFileInfo(filePath_).absolutePath());
     QSettings settings(filePath_, QSettings::IniFormat);
@@ -167,17 +199,17 @@ bool SettingsStore::Write(const QString& section, const QString& name, const QSt
 
 bool SettingsStore::WriteString(const QString& section, const QString& name, const QString& value)
 {
-    return Write(section, name, value);
+    return WriteText(section, name, value);
 }
 
 bool SettingsStore::WriteInteger(const QString& section, const QString& name, int value)
 {
-    return Write(section, name, QString::number(value));
+    return WriteText(section, name, QString::number(value));
 }
 
 bool SettingsStore::WriteBool(const QString& section, const QString& name, bool value)
 {
-    return Write(section, name, value ? QStringLiteral("true") : QStringLiteral("false"));
+    return WriteText(section, name, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 bool SettingsStore::ValueExists(const QString& section, const QString& name) const

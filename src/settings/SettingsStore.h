@@ -7,15 +7,17 @@
 
 #include <QString>
 
+#include "settings/Settings.h"
+
 namespace kov {
 
 class SettingsStore {
 public:
-    // The root that start-up opens; windows later form "Software\KOV\" + the application title,
-    // which names the same place because names ignore case.
+    // The program's own root (settings::kRoot) unless another is named.
+    SettingsStore();
+    // Kept until every reader uses settings::kRoot.
     static constexpr const char* kRoot = "Software\\KOV\\KOV-8130";
-
-    explicit SettingsStore(const QString& root = QString::fromLatin1(kRoot));
+    explicit SettingsStore(const QString& root);
 
     // A store kept in exactly this file, whatever the root (tests point it at a temporary file).
     static SettingsStore FromFile(const QString& iniPath);
@@ -25,7 +27,22 @@ public:
     static void SetBaseDirectory(const QString& directory);
     static QString BaseDirectory();
 
-    // A missing value, or one that does not read as the kind asked for, gives the default.
+    // The program's settings, as described in settings/Settings.h. A missing value, or one that does
+    // not read as the kind asked for, gives the setting's default.
+    QString Read(const TextSetting& setting) const;
+    int Read(const IntegerSetting& setting) const;
+    bool Read(const BoolSetting& setting) const;
+    bool Write(const TextSetting& setting, const QString& value);
+    bool Write(const IntegerSetting& setting, int value);
+    bool Write(const BoolSetting& setting, bool value);
+    template <typename Setting>
+    bool Exists(const Setting& setting) const
+    {
+        return ValueExists(setting.section, setting.name);
+    }
+
+    // The same by section and value name, for what the file holds beyond the program's own settings
+    // (and for tests that look at the file as other programs see it).
     QString ReadString(const QString& section, const QString& name, const QString& fallback = {}) const;
     int ReadInteger(const QString& section, const QString& name, int fallback) const;
     bool ReadBool(const QString& section, const QString& name, bool fallback) const;
@@ -46,7 +63,7 @@ private:
     SettingsStore(FileTag, const QString& path) : filePath_(path) {}
 
     static QString FileForRoot(const QString& root);
-    bool Write(const QString& section, const QString& name, const QString& text);
+    bool WriteText(const QString& section, const QString& name, const QString& text);
 
     QString filePath_;
 };

@@ -70,8 +70,25 @@ bool LoadTest(const std::string& path, RTA_Test& test) {
         ReportStatus(status, path);
         return false;
     }
+    for (const std::string& problem : test.ExpectationProblems()) std::cerr << "Warning: " << problem << '\n';
     test.ClearModified();
     return true;
+}
+
+VerdictKind PrintVerdicts(const RTA_Test& test, std::ostream& out) {
+    const RunVerdict run = JudgeRun(test);
+    if (run.Overall() == VerdictKind::NotAssessed) return VerdictKind::NotAssessed;
+    out << "\nVerdicts:\n";
+    for (const StateVerdict& state : run.States)
+        for (int i = 1; i <= kInputCount; ++i) {
+            const InputVerdict& verdict = state.Inputs[static_cast<std::size_t>(i - 1)];
+            if (verdict.Kind == VerdictKind::NotAssessed) continue;
+            out << "  State " << state.State << " input " << i << " " << test.InputLabel(i) << ": "
+                << verdict.Text() << '\n';
+        }
+    out << "Verdict: " << (run.Overall() == VerdictKind::Pass ? "PASS" : "FAIL") << " (" << run.Passed
+        << " passed, " << run.Failed << " failed)\n";
+    return run.Overall();
 }
 
 bool SaveTest(RTA_Test& test, const std::string& path, bool oldLayout) {

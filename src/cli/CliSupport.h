@@ -2,10 +2,12 @@
 // What the subcommands share: the program folder, the relay database, loading and saving a test and
 // reporting a failure with the text the program itself would show.
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "model/Expectation.h"
 #include "model/Messages.h"
 #include "model/RTA_Test.h"
 
@@ -36,11 +38,17 @@ int ReportStatus(Status status, const std::string& detail = {});
 // reporting the failure.
 bool LoadRelayDatabase(const std::optional<std::string>& path);
 
-// Loads the test at path; false after reporting "message : path.".
+// Loads the test at path; false after reporting "message : path.". What is wrong in the file of
+// expected operations beside the test is printed to stderr as warnings; the test loads without it.
 bool LoadTest(const std::string& path, RTA_Test& test);
 
 // Saves in the current layout (or the older one); false after reporting the failure.
 bool SaveTest(RTA_Test& test, const std::string& path, bool oldLayout);
+
+// The verdicts of the test's last run (results in its states) against the expected operations, one
+// line per assessed input, under "Verdicts:"; nothing when no executed state holds an expectation.
+// Returns the run's overall verdict.
+VerdictKind PrintVerdicts(const RTA_Test& test, std::ostream& out);
 
 // Usage of one subcommand on stderr; returns kExitUsage.
 int Usage(std::string_view synopsis, std::string_view problem = {});

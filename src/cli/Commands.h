@@ -10,6 +10,8 @@ namespace kov::cli {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+// run: every run completed, but some assessed sense input of some run failed its expectation.
+inline constexpr int kExitVerdictFail = 3;
 
 // Each receives the arguments after its own name.
 int CheckCommand(const std::vector<std::string>& arguments);

@@ -102,6 +102,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
             return Report(LoadMessage(static_cast<MessageId>(code)));
     }
 
+    bool anyRunFailed = false;
     for (int run = 1; run <= times; ++run) {
         if (times > 1) std::cerr << "Test Run Count: " << run << '\n';
         const int code = session.Run(caption);
@@ -109,10 +110,15 @@ int RunCommand(const std::vector<std::string>& arguments) {
         if (const Status status = test.ParseResults(session.Link().ResultLines()); status != 0)
             return Report(LoadMessage(static_cast<MessageId>(status)));
         if (!test.SaveResults(output)) return ReportStatus(msg::Err28, output);
+        const VerdictKind verdict = JudgeRun(test).Overall();
+        if (verdict == VerdictKind::Fail) anyRunFailed = true;
+        if (times > 1 && verdict != VerdictKind::NotAssessed)
+            std::cerr << "Run " << run << " verdict: " << (verdict == VerdictKind::Pass ? "PASS" : "FAIL") << '\n';
     }
     std::cout << "Results: " << output << '\n';
     PrintSummary(test, std::cout);
-    return kExitSuccess;
+    PrintVerdicts(test, std::cout);
+    return anyRunFailed ? kExitVerdictFail : kExitSuccess;
 }
 
 }  // namespace kov::cli

@@ -131,7 +131,10 @@ int ShowCommand(const std::vector<std::string>& arguments) {
     std::ostringstream out;
     ShowConfiguration(test, out);
     for (int n = 1; n <= test.StateCount(); ++n) ShowState(test, n, out);
-    if (parsed.Has("--results")) ShowResults(test, out);
+    if (parsed.Has("--results")) {
+        ShowResults(test, out);
+        PrintVerdicts(test, out);
+    }
     std::cout << out.str();
     return kExitSuccess;
 }

@@ -140,3 +140,35 @@ TEST_F(CliCompile, DeliveredComtradeSampleCompiles) {
         EXPECT_EQ(Run({"check", where[0]}, where[1]).exit, 0) << where[1];
     }
 }
+
+TEST_F(CliCompile, ShowJudgesTheResultsAgainstTheExpectedOperations) {
+    std::filesystem::copy_file(kFixtures + "two_states.rta", File("t.rta"));
+    // State 1's input 1 operated at 298.9 ms; state 2's had operated before the state began.
+    WriteAll(File("t.rtv"),
+             "KOV-8130 expected operation, version 1\r\n"
+             "STATE,INPUT,OPERATION,EXPECTED S,TOLERANCE %,TOLERANCE S\r\n"
+             "1,1,OPERATE,0.3,1,0\r\n"
+             "2,1,NO OPERATE,,,\r\n");
+    Outcome run = Run({"show", File("t.rta"), "--results", kFixtures + "two_states.rtr"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.out.find("State 1 input 1 IN1: PASS  298.900 ms (-1.100 ms, allowed \u00b13.000 ms)"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("State 2 input 1 IN1: FAIL  operated at 0.000 ms, must not operate"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Verdict: FAIL (1 passed, 1 failed)"), std::string::npos) << run.out;
+
+    // Without results, or without expectations, nothing is judged.
+    EXPECT_EQ(Run({"show", File("t.rta")}).out.find("Verdict"), std::string::npos);
+    EXPECT_EQ(Run({"show", kFixtures + "two_states.rta", "--results", kFixtures + "two_states.rtr"}).out.find("Verdict"),
+              std::string::npos);
+
+    // A damaged line is a warning; the test and the other expectations still count.
+    WriteAll(File("t.rtv"),
+             "KOV-8130 expected operation, version 1\r\n"
+             "1,1,OPERATE,0.3,1,0\r\n"
+             "2,9,NO OPERATE,,,\r\n");
+    run = Run({"show", File("t.rta"), "--results", kFixtures + "two_states.rtr"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.err, "Warning: " + File("t.rtv") + ", Line 3: there is no sense input 9.\n");
+    EXPECT_NE(run.out.find("Verdict: PASS (1 passed, 0 failed)"), std::string::npos) << run.out;
+}

@@ -52,6 +52,8 @@ KtuDevice::KtuDevice(DeviceOptions options, RelayModel model)
       builder_(test_, options.memoryCapacity, options.memoryOverflow),
       runner_(test_, model_)
 {
+    // The KTU reports a change of its sense inputs at once, besides its status line every 500 ms.
+    runner_.SetReportInputChanges(true);
     mute_ = options_.silent || options_.stopAfterLines == 0;
 }
 
@@ -131,6 +133,11 @@ void KtuDevice::Tick(double wallMs)
         const double elapsed = std::max(0.0, wallMs - runStartMs_);
         runner_.AdvanceTo(static_cast<std::int64_t>(std::floor(elapsed * options_.speed * TicksPerSecond / 1000.0)));
         CollectRunLines();
+        // The KTU's memory overflow while a test runs: reported once, the test goes on.
+        if (runner_.Running() && runOverflowPending_ && wallMs - runStartMs_ >= options_.runOverflowAfterMs) {
+            runOverflowPending_ = false;
+            SendError(ktu_error::MemoryOverflow);
+        }
         if (runner_.Running() && wallMs >= nextStatusMs_) {
             SendLine(runner_.StatusLine());
             nextStatusMs_ = wallMs + options_.statusIntervalMs;
@@ -275,6 +282,7 @@ void KtuDevice::Execute()
     test_.executed = true;
     SendLine("ET");
     runStartMs_ = nowMs_;
+    runOverflowPending_ = options_.runOverflowAfterMs >= 0;
     nextStatusMs_ = nowMs_ + options_.statusIntervalMs;
     runner_.Start();
     CollectRunLines();
@@ -298,6 +306,10 @@ void KtuDevice::LiveCommand(std::string_view line)
             return;
         }
         runner_.SetChannel(static_cast<int>(channel), amplitude, static_cast<int>(phase), static_cast<int>(perCycle));
+        char text[96];
+        std::snprintf(text, sizeof text, "channel %u: amplitude code %08X, phase %.1f degrees", channel, amplitude,
+                      phase / 10.0);
+        LogLiveChange(text);
         return;
     }
     if (command == "NR01") {
@@ -306,6 +318,9 @@ void KtuDevice::LiveCommand(std::string_view line)
             return;
         }
         runner_.SetSamplePeriod(static_cast<std::uint16_t>(value));
+        char text[96];
+        std::snprintf(text, sizeof text, "sample period %u counts", value);
+        LogLiveChange(text);
         return;
     }
     if (fields.size() != 3 || !ReadHex(fields, value) || value >= (1u << OutputCount)) {
@@ -313,6 +328,19 @@ void KtuDevice::LiveCommand(std::string_view line)
         return;
     }
     runner_.SetOutputs(static_cast<std::uint16_t>(value));
+    char text[64];
+    std::snprintf(text, sizeof text, "outputs %03X", value);
+    LogLiveChange(text);
+}
+
+void KtuDevice::LogLiveChange(const std::string& change)
+{
+    // The wall time of the log line says when the command came; this says where in the test it acts.
+    if (!onLog)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "T%08X", static_cast<unsigned>(std::max<std::int64_t>(runner_.Now(), 0)));
+    onLog('<', "(live change at test time " + std::string(text) + ": " + change + ")");
 }
 
 bool KtuDevice::CommandEndsTransfer(std::uint8_t byte)

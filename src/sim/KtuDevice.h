@@ -28,6 +28,7 @@ struct DeviceOptions {
     long stopAfterLines = -1;       // go silent after sending this many lines (-1: never)
     int corruptBlock = 0;           // XModem block (from 1) answered with NAK on its first arrival
     bool memoryOverflow = false;    // answer a script download with ER05
+    double runOverflowAfterMs = -1; // report ER05 this long after "ET" while the test keeps running (-1: never)
     std::size_t memoryCapacity = ScriptBuilder::DefaultCapacity;
     double statusIntervalMs = 500;  // wall time between status lines while a test runs
 };
@@ -65,6 +66,7 @@ private:
     void Execute();
     int CheckTest() const;
     void LiveCommand(std::string_view line);
+    void LogLiveChange(const std::string& change);
     void StartXModem();
     void FinishXModem();
     bool CommandEndsTransfer(std::uint8_t byte);
@@ -88,6 +90,7 @@ private:
     double nowMs_ = 0;
     double runStartMs_ = 0;
     double nextStatusMs_ = 0;
+    bool runOverflowPending_ = false;
 };
 
 }  // namespace kov::sim

@@ -37,6 +37,7 @@ void TestRunner::Start()
         inputs_[static_cast<std::size_t>(i)].contact.push_back({LongAgo, closed});
         inputs_[static_cast<std::size_t>(i)].debounced = closed;
     }
+    reportedInputs_ = InputMask();
     Enter(test_.firstSet, 0);
     ProcessTick(0);
 }
@@ -313,6 +314,13 @@ void TestRunner::ProcessTick(std::int64_t tick)
             continue;
         }
         break;
+    }
+    // A change of the inputs goes out at once as a status line (the host lights its indicators from
+    // it); a test that has just ended reports nothing more after "TC".
+    if (reportInputChanges_ && running_ && InputMask() != reportedInputs_) {
+        reportedInputs_ = InputMask();
+        Emit(Format("T%08XS%02XI%02X", static_cast<unsigned>(tick), static_cast<unsigned>(CurrentSet()),
+                    reportedInputs_));
     }
     model_.Commit();
     now_ = tick;

@@ -7,7 +7,8 @@
 //
 // Lines produced (without line ends): "S" hh "I" d "T" hhhhhhhh when an input operates,
 // "C" hh "S" hh "T" hhhhhhhh "I" hh when a set is left (to set 00 when the test ends), "TC" at the
-// end, and on request the 15-character status line "T" hhhhhhhh "S" hh "I" hh.
+// end, and on request the 15-character status line "T" hhhhhhhh "S" hh "I" hh; when asked to, also
+// the status line at every tick at which the sense inputs change.
 
 #include <array>
 #include <cstdint>
@@ -43,6 +44,10 @@ public:
 
     std::vector<std::string> TakeLines();
     std::string StatusLine() const;
+
+    // Sends the status line at every tick at which the (debounced) inputs change, so a host that
+    // watches them (the front panel's indicators) sees the relay move at once.
+    void SetReportInputChanges(bool report) { reportInputChanges_ = report; }
 
     // Live changes of the running set, effective from the next tick.
     void SetChannel(int channel, std::uint32_t amplitude, int phase, int samplesPerCycle);
@@ -86,6 +91,8 @@ private:
     double periodSlope_ = 0;       // change of the sample period per sample, seconds
     int samplesPerCycle_ = 1;
     std::uint16_t outputs_ = 0;
+    std::uint8_t reportedInputs_ = 0;  // input mask last sent in a status line
+    bool reportInputChanges_ = false;
     bool dirty_ = false;
     std::array<ChannelState, ChannelCount> channels_{};
     std::array<InputTrack, InputCount> inputs_{};

@@ -44,6 +44,7 @@ constexpr const char* Usage =
     "  --stop-after N        go silent after sending N lines\n"
     "  --corrupt-block N     treat XModem-1K block N as corrupted once (NAK, then accept the retry)\n"
     "  --memory-overflow     answer every script download with ER05 (memory overflow)\n"
+    "  --overflow-in-run MS  report ER05 once, MS milliseconds after \"ET\", while the test keeps running\n"
     "  --log FILE            write every command received and every line sent, time-stamped\n"
     "  --save-download FILE  write the last downloaded script as the KTU keeps it\n"
     "  --help                this text\n"
@@ -134,6 +135,10 @@ int main(int argc, char** argv)
             options.corruptBlock = static_cast<int>(number);
         } else if (arg == "--memory-overflow") {
             options.memoryOverflow = true;
+        } else if (arg == "--overflow-in-run") {
+            if (!value(text) || !ReadLong(text, 0, 1L << 30, number))
+                return UsageError("--overflow-in-run needs milliseconds");
+            options.runOverflowAfterMs = static_cast<double>(number);
         } else if (arg == "--log") {
             if (!value(text)) return UsageError("--log needs a file");
             logFile = text;

@@ -341,6 +341,76 @@ TEST(SimDevice, LiveCommandsChangeTheRunningSet)
     EXPECT_EQ(line.device.Runner().Outputs(), 0);
 }
 
+TEST(SimDevice, UnwatchedInputsFollowTheLiveValuesAtOnce)
+{
+    // The front panel's script: one endless set, every input without a function. Channel 1 feeds a
+    // definite-time overcurrent element on input 1 and channel 5 gives the under-frequency element
+    // on input 2 its frequency. Each change of the inputs goes out as a status line at its tick.
+    const auto model = Model(
+        "over input=1 channels=1 pickup=6 delay=100\nunderfreq input=2 pickup=58.5 delay=50 channels=5 block=10");
+    Line line({}, model);
+    std::vector<std::string> log;
+    line.device.onLog = [&](char direction, std::string_view text) { log.push_back(direction + std::string(text)); };
+    SetSpec panel;
+    panel.ticks = 2000000000;
+    panel.Channel(1, 1).Channel(5, 60).Next(1);
+    line.Send(ScriptText({panel}));
+    ASSERT_EQ(line.Send("ET\r\n"), "ET\r\n");
+    line.Wait(100);  // tick 1000
+
+    // Raised by hand above the pick-up: closed 100 ms later, seen 1.1 ms after that.
+    EXPECT_EQ(line.Send("AN011" + Hex(AmplitudeCode(10), 8) + "00003C\r\n"), "");
+    EXPECT_EQ(Lines(line.Wait(99)), std::vector<std::string>{});
+    auto lines = Lines(line.Wait(20));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "T" + Hex(1000 + 1 + 1000 + 11, 8) + "S01I01");
+    EXPECT_EQ(line.device.Runner().InputMask(), 1);
+
+    // Lowered below the drop-out: the contact opens at once, the input 1.1 ms later.
+    line.Wait(101);  // tick 3200
+    EXPECT_EQ(line.Send("AN011" + Hex(AmplitudeCode(5), 8) + "00003C\r\n"), "");
+    lines = Lines(line.Wait(5));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "T" + Hex(3200 + 1 + 11, 8) + "S01I00");
+
+    // A new sample period lowers the frequency below the under-frequency setting: 60 samples of
+    // 0x4F6 counts are 55.0 Hz.
+    line.Wait(100);  // tick 4250
+    EXPECT_EQ(line.Send("NR0104F6\r\n"), "");
+    EXPECT_NEAR(line.device.Runner().Quantities().frequency, 60.007, 0.01);
+    lines = Lines(line.Wait(60));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "T" + Hex(4250 + 1 + 500 + 11, 8) + "S01I02");
+    EXPECT_NEAR(line.device.Runner().Quantities().frequency, 1 / (60 * 0x4F6 * ClockPeriod), 1e-6);
+
+    // The log names every live change with the test time from which it acts.
+    std::vector<std::string> changes;
+    for (const std::string& entry : log)
+        if (entry.find("(live change") != std::string::npos)
+            changes.push_back(entry);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0], "<(live change at test time T000003E8: channel 1: amplitude code " +
+                              Hex(AmplitudeCode(10), 8) + ", phase 0.0 degrees)");
+    EXPECT_EQ(changes[2], "<(live change at test time T0000109A: sample period 1270 counts)");
+}
+
+TEST(SimDevice, MemoryOverflowWhileRunningLeavesTheTestRunning)
+{
+    DeviceOptions options;
+    options.runOverflowAfterMs = 50;
+    Line line(options);
+    SetSpec endless;
+    endless.ticks = 2000000000;
+    endless.Channel(1, 1).Next(1);
+    line.Send(ScriptText({endless}));
+    ASSERT_EQ(line.Send("ET\r\n"), "ET\r\n");
+    EXPECT_EQ(line.Wait(49), "");
+    EXPECT_EQ(line.Wait(2), "ER05\r\n");
+    EXPECT_TRUE(line.device.Running());
+    EXPECT_EQ(line.Wait(100), "");  // once per run
+    EXPECT_EQ(line.Send("AT\r\n"), "TA\r\n");
+}
+
 TEST(SimDevice, FaultOptionsSilenceTheKtu)
 {
     DeviceOptions silent;

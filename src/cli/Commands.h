@@ -23,5 +23,7 @@ int ShowCommand(const std::vector<std::string>& arguments);
 // With the link (KOV_GUI builds): download a primitive file, run a test on the KTU.
 int DownloadCommand(const std::vector<std::string>& arguments);
 int RunCommand(const std::vector<std::string>& arguments);
+// With the printouts (KOV_GUI builds): the test and result printouts as a PDF file.
+int ReportCommand(const std::vector<std::string>& arguments);
 
 }  // namespace kov::cli

@@ -31,6 +31,10 @@ constexpr Subcommand kSubcommands[] = {
      "run TEST.rta --port DEV [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr] [--times N] [--no-download] "
      "[--uut DB.uut]"},
 #endif
+#ifdef KOV_CLI_PRINT
+    {"report", kov::cli::ReportCommand,
+     "report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--uut DB.uut]"},
+#endif
 };
 
 int Usage() {

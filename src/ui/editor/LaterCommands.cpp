@@ -6,6 +6,7 @@
 #include "ui/relay/TConfigFRM.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/relay/TUutfrm.h"
+#include "ui/print/TPSlctFRM.h"
 #include "model/RTA_Test.h"
 
 namespace kov {
@@ -27,7 +28,8 @@ bool Ready(TStateFRM& form, QAction* action)
 
 void TStateFRM::Print1Click()
 {
-    Ready(*this, act_.Print);
+    if (Ready(*this, act_.Print) && test_)
+        ShowPrintSelection(*test_, this);
 }
 
 void TStateFRM::RelayConfiguration1Click()

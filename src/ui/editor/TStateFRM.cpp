@@ -218,7 +218,7 @@ void TStateFRM::BuildActions()
     make(act_.Comtrade, "ComtradeBtn", "Comtrade", "Set channel using comtrade files", static_cast<S>(&TStateFRM::ComtradeClick));
 
     // Dialogs still to come: the commands stay visible but cannot be chosen yet.
-    for (QAction* action : {act_.SaveAsRtp, act_.SaveAsOldRta, act_.Print, act_.FrontPanel,
+    for (QAction* action : {act_.SaveAsRtp, act_.SaveAsOldRta, act_.FrontPanel,
                             act_.TestOptions, act_.Communications, act_.About, act_.Comtrade})
         action->setEnabled(false);
 

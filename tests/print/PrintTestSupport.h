@@ -2,6 +2,7 @@
 // Tests of the printouts: small tests built in code, their runs, and the text of a PDF as poppler's
 // pdftotext reads it (in reading order with -layout, word boxes with -bbox).
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -107,6 +108,13 @@ inline QString WriteReport(const QTemporaryDir& folder, const RTA_Test& test, co
                                                       QString::fromStdString(test.FileName())),
                                 path, error))
         << error.toStdString();
+    // KOV_PRINT_SHOTS=folder keeps a copy of every PDF, named after the test, to look at.
+    if (const QString shots = qEnvironmentVariable("KOV_PRINT_SHOTS"); !shots.isEmpty()) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const QString copy = shots + QLatin1Char('/') + QString::fromLatin1(info->name()) + QLatin1Char('-') + name;
+        QFile::remove(copy);
+        QFile::copy(path, copy);
+    }
     return path;
 }
 

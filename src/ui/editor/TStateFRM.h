@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "settings/Settings.h"
 #include "ui/editor/RecentFiles.h"
 #include "ui/result/TResultFRM.h"
 
@@ -41,13 +42,6 @@ class TResultFRM;
 class StatePopup;
 class GridDelegate;
 
-// The test options read at start-up (changed by the test options dialog, used by the run commands).
-struct TestOptions {
-    int RunTimes = 1;
-    bool ShowResults = false;
-    bool ShowRunStatus = true;
-    bool LoadRun = false;
-};
 
 // The line settings as stored (the link's own record is filled from these).
 struct StoredCommSettings {

@@ -12,7 +12,7 @@ TEST(HelpViewer, TopicsOpenTheirPages)
 {
     App();
     for (int topic : {kHelpContents, kHelpMainWindow, kHelpStandardView, kHelpExtendedView, kHelpStateCommands,
-                      kHelpTestFiles, kHelpKeys, kHelpResultViewer}) {
+                      kHelpTestFiles, kHelpKeys, kHelpResultViewer, kHelpPrintSelection}) {
         EXPECT_TRUE(HasHelpPage(topic)) << topic;
         THelpFRM* help = ShowHelp(topic);
         ASSERT_NE(help, nullptr);

@@ -105,12 +105,21 @@ TEST_F(PrintSelection, SelectedWithoutStatesIsRefusedAndTheListFollowsTheRadios)
     }
     dialog.AllRadio->click();
     EXPECT_FALSE(dialog.SNoListbox->isEnabled());
+    // Neither printout asked for: nothing happens.
+    dialog.DescriptionCheck->setChecked(false);
+    prompt.Clear();
+    dialog.PrintBtn->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(prompt.shown.empty());
+    dialog.DescriptionCheck->setChecked(true);
 
     // Picked in the order 5, 2: printed in list order.
     dialog.SelectedRadio->click();
     dialog.SNoListbox->item(4)->setSelected(true);
     dialog.SNoListbox->item(1)->setSelected(true);
     EXPECT_EQ(dialog.Selection().chosenStates, (std::vector<int>{2, 5}));
+    if (const QString shots = qEnvironmentVariable("KOV_PRINT_SHOTS"); !shots.isEmpty())
+        dialog.grab().save(shots + QStringLiteral("/print-options.png"));
 }
 
 TEST_F(PrintSelection, ExportPdfAndPrintGoThroughThePrintouts)
@@ -149,6 +158,16 @@ TEST_F(PrintSelection, ExportPdfAndPrintGoThroughThePrintouts)
         EXPECT_TRUE(text.contains(QStringLiteral("Results of distance_zone1_old.rta"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("State No: 1")) && text.contains(QStringLiteral("State No: 2")));
         EXPECT_FALSE(text.contains(QStringLiteral("Total Number of states")));
+    }
+    {
+        // A printer that cannot print (here: a file printer without a file) is reported, not ignored.
+        TPSlctFRM dialog(*test);
+        dialog.Printer().setOutputFormat(QPrinter::PdfFormat);
+        dialog.Printer().setOutputFileName(QString());
+        prompt.Clear();
+        dialog.PrintBtn->click();
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_TRUE(prompt.shown[0].text.startsWith(QStringLiteral("The printer could not print.")));
     }
     {
         // Export cancelled in the file dialog: nothing written, the dialog stays.

@@ -188,13 +188,11 @@ void TPSlctFRM::Run(Output output)
         CurrentPrompt().Message(this, tr("Please select states first. "));
         return;
     }
-    // Neither box checked: nothing to print, and the dialog closes as after printing.
+    // Neither box checked: nothing runs and the dialog stays for another choice.
     const print::ReportDocument document = print::BuildReport(test_, selection);
     const QString title = print::ReportTitle(test_, selection);
-    if (document.IsEmpty()) {
-        accept();
+    if (document.IsEmpty())
         return;
-    }
 
     if (output == Output::Pdf) {
         const QFileInfo testFile(QString::fromStdString(test_.FileName()));

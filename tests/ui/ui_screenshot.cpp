@@ -10,6 +10,7 @@
 #include "ui/editor/StatePopup.h"
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
+#include "ui/verdicts/TExpectFRM.h"
 #include "settings/SettingsStore.h"
 #include "uut/RTA_UUT.h"
 
@@ -42,6 +43,12 @@ int main(int argc, char** argv)
         popup->Rebuild(45);
         popup->adjustSize();
         popup->grab().save(prefix + "-popup.png");
+        kov::TExpectFRM expect(*window.Test(), 2, &window);
+        expect.adjustSize();
+        expect.grab().save(prefix + "-expect.png");
+        kov::TCurveFRM curve({QStringLiteral("IA (A)")}, {10.0}, &window);
+        curve.adjustSize();
+        curve.grab().save(prefix + "-curve.png");
     }
     kov::CurrentUut.reset();
     return 0;

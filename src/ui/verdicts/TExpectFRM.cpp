@@ -45,7 +45,7 @@ TExpectFRM::TExpectFRM(RTA_Test& test, int stateNumber, QWidget* parent)
     layout->addWidget(help);
 
     auto* grid = new QGridLayout;
-    const QStringList headers = {tr("Input"), tr("Operation"), tr("Expected time"), tr("Tolerance"), tr("Tolerance"),
+    const QStringList headers = {tr("Input"), tr("Operation"), tr("Expected time"), tr("Tolerance, relative"), tr("Tolerance, absolute"),
                                  QString(), QString()};
     for (int c = 0; c < headers.size(); ++c) grid->addWidget(new QLabel(headers[c]), 0, c);
     for (int i = 1; i <= 6; ++i) {

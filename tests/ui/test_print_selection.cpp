@@ -119,7 +119,7 @@ TEST_F(PrintSelection, SelectedWithoutStatesIsRefusedAndTheListFollowsTheRadios)
     dialog.SNoListbox->item(1)->setSelected(true);
     EXPECT_EQ(dialog.Selection().chosenStates, (std::vector<int>{2, 5}));
     if (const QString shots = qEnvironmentVariable("KOV_PRINT_SHOTS"); !shots.isEmpty())
-        dialog.grab().save(shots + QStringLiteral("/print-options.png"));
+        EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/print-options.png")));
 }
 
 TEST_F(PrintSelection, ExportPdfAndPrintGoThroughThePrintouts)

@@ -65,6 +65,7 @@ TPSlctFRM::TPSlctFRM(const RTA_Test& test, QWidget* parent)
     for (int n = 1; n <= test_.StateCount(); ++n) {
         auto* item = new QListWidgetItem(QString::number(n), SNoListbox);
         item->setTextAlignment(Qt::AlignCenter);
+        item->setSizeHint(QSize(cell - 4, fontMetrics().height() + 4));
     }
     auto* statesLayout = new QVBoxLayout(states);
     auto* radios = new QHBoxLayout;

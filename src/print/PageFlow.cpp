@@ -10,7 +10,7 @@ double BlockHeight(const std::vector<double>& bands)
 }
 
 std::vector<PagePlan> FlowBlocks(const std::vector<std::vector<double>>& bandHeights, double bodyHeight,
-                                 double blockGap)
+                                 double blockGap, double continuationHeight)
 {
     std::vector<PagePlan> pages;
     double used = 0.0;  // height taken on the current page
@@ -49,7 +49,9 @@ std::vector<PagePlan> FlowBlocks(const std::vector<std::vector<double>>& bandHei
             const double bandHeight = bands[static_cast<std::size_t>(band)];
             if (top + bandHeight > bodyHeight + kSlack && !pages.back().bands.empty() && top > 0.0) {
                 newPage();
-                top = 0.0;
+                top = band > 0 ? continuationHeight : 0.0;
+                if (band > 0)
+                    pages.back().continuedBlock = block;
             }
             pages.back().bands.push_back({block, band, top});
             top += bandHeight;

@@ -18,14 +18,16 @@ struct PlacedBand {
 
 struct PagePlan {
     std::vector<PlacedBand> bands;
+    int continuedBlock = -1;  // the oversized block that goes on at the top of this page, if any
 };
 
 // Lays the blocks out, in order, on pages whose body is bodyHeight tall, with blockGap between two
 // blocks on the same page (never at the top of a page). Every band lands on exactly one page; a band
 // taller than the body gets a page of its own (its builder is expected to prevent that).
-// An empty list of blocks gives no pages.
+// An empty list of blocks gives no pages. A block that goes on from the previous page starts
+// continuationHeight down, leaving room for a line that says whose bands follow.
 std::vector<PagePlan> FlowBlocks(const std::vector<std::vector<double>>& bandHeights, double bodyHeight,
-                                 double blockGap);
+                                 double blockGap, double continuationHeight = 0.0);
 
 // The height of a block: the sum of its bands.
 double BlockHeight(const std::vector<double>& bands);

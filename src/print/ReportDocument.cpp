@@ -76,7 +76,8 @@ DocumentLayout ReportDocument::Layout(const LayoutContext& context, double width
                 bands.push_back(band.height);
             heights.push_back(std::move(bands));
         }
-        for (PagePlan& plan : FlowBlocks(heights, layout.bodyHeight, context.Gap() * 1.5)) {
+        const double continuation = context.LineHeight(FontRole::Bold) + context.Pt(4.0);
+        for (PagePlan& plan : FlowBlocks(heights, layout.bodyHeight, context.Gap() * 1.5, continuation)) {
             DocumentLayout::Page page;
             page.section = s;
             page.number = ++pageNumber;
@@ -106,6 +107,12 @@ bool ReportDocument::Paint(QPagedPaintDevice& device) const
         }
         const DocumentLayout::Page& page = layout.pages[p];
         const std::vector<Block>& blocks = layout.sections[static_cast<std::size_t>(page.section)];
+        if (page.plan.continuedBlock >= 0) {
+            Band line;
+            context.AddText(line, FontRole::Bold, blocks[static_cast<std::size_t>(page.plan.continuedBlock)].continued,
+                            0.0, 0.0, width);
+            PaintBand(painter, context, line, QPointF(0.0, 0.0));
+        }
         for (const PlacedBand& placed : page.plan.bands) {
             const Band& band = blocks[static_cast<std::size_t>(placed.block)].bands[static_cast<std::size_t>(placed.band)];
             PaintBand(painter, context, band, QPointF(0.0, placed.top));

@@ -46,6 +46,7 @@ struct Band {
 
 struct Block {
     std::vector<Band> bands;
+    QString continued;  // the line over its bands on a further page ("State No:  7 (continued)")
 };
 
 // One column of a table: its heading, its share of the table's width and its alignment.

@@ -30,6 +30,7 @@ public:
             Block block = StateBlock(context, n, width, false);
             if (std::any_of(block.bands.begin(), block.bands.end(), [&](const Band& band) { return band.height > height; }))
                 block = StateBlock(context, n, width, true);
+            block.continued = T("State No:  ") + QString::number(n) + T(" (continued)");
             blocks.push_back(std::move(block));
         }
         return blocks;

@@ -32,6 +32,7 @@ public:
             // instead, row by row, so that page breaks can fall between their rows.
             if (std::any_of(block.bands.begin(), block.bands.end(), [&](const Band& band) { return band.height > height; }))
                 block = StateBlock(context, n, width, true);
+            block.continued = T("State No:  ") + QString::number(n) + T(" (continued)");
             blocks.push_back(std::move(block));
         }
         return blocks;

@@ -51,6 +51,19 @@ TEST(PageFlow, BlocksStayTogetherAndOnlyOversizedBlocksSplit)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Flow(c.blocks, 100.0, 10.0), c.pages) << c.what;
+
+    // A block going on from the previous page leaves room for its continuation line.
+    const std::vector<PagePlan> pages = FlowBlocks({{40}, {30, 30, 30, 30}}, 100.0, 10.0, 10.0);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].continuedBlock, -1);
+    EXPECT_EQ(pages[1].continuedBlock, 1);
+    EXPECT_EQ(pages[1].bands.front().top, 10.0);
+    EXPECT_EQ(pages[1].bands.back().top, 70.0);
+    // With a taller line the last band no longer fits and goes on to a third page, again below one.
+    const std::vector<PagePlan> three = FlowBlocks({{40}, {30, 30, 30, 30}}, 100.0, 10.0, 12.0);
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[2].continuedBlock, 1);
+    EXPECT_EQ(three[2].bands.front().top, 12.0);
 }
 
 TEST(PageFlow, EveryBandLandsOnceAndInsideTheBody)

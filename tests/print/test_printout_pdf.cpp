@@ -229,7 +229,8 @@ TEST_F(PrintoutPdf, LongTextsWrapInsideTheMarginsAndOversizedStatesSplitBetweenR
     const QString pdf = WriteReport(folder_, test, Selection(true, {}, true, true));
     ExpectReadablePages(pdf, 36.0);
     const QString text = Squeezed(LayoutText(pdf));
-    ExpectInOrder(text, {"State No: 1", "State No: 2", "COMTRADE", "COMTRADE", "Next State Selection"});
+    ExpectInOrder(text, {"State No: 1", "State No: 2", "COMTRADE", "State No: 2 (continued)", "COMTRADE",
+                         "Next State Selection"});
 }
 
 TEST_F(PrintoutPdf, MetadataNamesTheTestAndTheProgram)

@@ -14,6 +14,7 @@
 #include "ui/editor/StatePopup.h"
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
+#include "ui/verdicts/VerdictCommands.h"
 
 namespace kov {
 
@@ -253,6 +254,7 @@ void TStateFRM::ShowTest()
     inputEditPending_ = false;
     reportingGuard_ = false;
     FillStatePopup(true);
+    RefreshRunVerdict(*this);
     editValid_ = true;
     refillGuard_ = refill;
     if (resultViewer_)

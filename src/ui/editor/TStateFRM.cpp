@@ -25,6 +25,7 @@
 #include "ui/editor/StatePopup.h"
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/ToolIcons.h"
+#include "ui/verdicts/VerdictCommands.h"
 #include "settings/SettingsStore.h"
 
 namespace kov {
@@ -73,6 +74,7 @@ TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
 
     BuildActions();
     BuildMenus();
+    InstallVerdictCommands(*this);
     BuildToolBar();
 
     auto* central = new QWidget;

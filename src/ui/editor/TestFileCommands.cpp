@@ -17,6 +17,7 @@
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/relay/TConfigFRM.h"
+#include "ui/verdicts/VerdictCommands.h"
 #include "settings/SettingsStore.h"
 
 namespace kov {
@@ -141,6 +142,7 @@ void TStateFRM::OpenTestFile(const QString& path)
     }
     ShowTest();
     test_->ClearModified();
+    ReportExpectationProblems(*this);
 }
 
 void TStateFRM::LoadResultFile(const QString& path)
@@ -148,6 +150,7 @@ void TStateFRM::LoadResultFile(const QString& path)
     const Status status = test_->LoadResults(S(path));
     if (status != 0)
         throw RTA_Exception(static_cast<MessageId>(status), S(path));
+    RefreshRunVerdict(*this);
     if (resultViewer_)
         resultViewer_->Refresh();
 }

@@ -17,6 +17,7 @@
 #include "ui/common/FormPosition.h"
 #include "ui/help/HelpViewer.h"
 #include "ui/editor/TStateFRM.h"
+#include "ui/verdicts/VerdictView.h"
 
 namespace kov {
 
@@ -253,7 +254,24 @@ void TResultFRM::ShowState()
         FreqPnl->clear();
         NextStatePnl->clear();
     }
+    ShowVerdicts(*test, number);
     UpdateResultNavigation();
+}
+
+void TResultFRM::ShowVerdicts(const RTA_Test& test, int number)
+{
+    // The verdict column is there only for a test with expected operations.
+    const bool judged = HasExpectations(test);
+    if (judged && InputStrGrid->columnCount() < 5) {
+        InputStrGrid->setColumnCount(5);
+        InputStrGrid->setHorizontalHeaderItem(4, new QTableWidgetItem(tr("VERDICT")));
+        InputStrGrid->setMinimumWidth(InputStrGrid->minimumWidth() + InputStrGrid->columnWidth(4));
+    }
+    if (InputStrGrid->columnCount() >= 5) {
+        InputStrGrid->setColumnHidden(4, !judged);
+        if (judged)
+            ShowInputVerdicts(InputStrGrid, 4, test, number);
+    }
 }
 
 void TResultFRM::UpdateResultNavigation()

@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace kov {
 
+class RTA_Test;
 class TStateFRM;
 
 class TResultFRM : public QDialog {
@@ -53,6 +54,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ShowVerdicts(const RTA_Test& test, int number);
     QTableWidget* MakeGrid(const QString& name, int rows, const QStringList& headers);
 
     TStateFRM* main_;

@@ -19,6 +19,7 @@
 #include "ui/dialogs/TOptionsFRM.h"
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
+#include "ui/verdicts/VerdictCommands.h"
 #include "settings/SettingsStore.h"
 
 namespace kov {
@@ -313,6 +314,7 @@ void RunCommands::RunFinished(int code)
         } else {
             if (TResultFRM* viewer = main_.ResultViewer())
                 viewer->Refresh();
+            RefreshRunVerdict(main_);
             rerunPending_ = main_.Options().RunTimes > runCount_;
             if (main_.Options().ShowResults)
                 main_.ViewResult1Click();

@@ -13,6 +13,15 @@ namespace {
 QString T(const char* text) { return QCoreApplication::translate("Printout", text); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+bool HasAnyExpectation(const RTA_Test& test)
+{
+    for (int n = 1; n <= test.StateCount(); ++n)
+        for (int i = 1; i <= kInputCount; ++i)
+            if (test.State(n)->Expectation(i).IsAssessed())
+                return true;
+    return false;
+}
+
 class ResultPrintout : public ReportSection {
 public:
     ResultPrintout(const RTA_Test& test, std::vector<int> states) : test_(test), states_(std::move(states)) {}
@@ -92,14 +101,23 @@ private:
         Table inputs;
         inputs.title = T("Input");
         inputs.columns = {{T("Label"), 1.2}, {T("Sense Time"), 1.6}, {T("Final State"), 0.8, true}};
+        // A test with expected operations also prints each input's verdict.
+        const bool judged = HasAnyExpectation(test_);
+        if (judged)
+            inputs.columns.push_back({T("Verdict"), 0.7, true});
         for (int i = 1; i <= kInputCount; ++i) {
             const QString label = Q(test_.InputLabel(i));
             const ResultInput* input = result.Input(i);
+            QStringList row{label};
             if (!label.isEmpty() && input)
-                inputs.rows.push_back({label, SenseTimeText(Q(input->TimeText), Q(input->Unit)),
-                                       input->FinalOpen ? QStringLiteral("O") : QStringLiteral("C")});
-            else
-                inputs.rows.push_back({label});
+                row << SenseTimeText(Q(input->TimeText), Q(input->Unit))
+                    << (input->FinalOpen ? QStringLiteral("O") : QStringLiteral("C"));
+            if (judged) {
+                while (row.size() < 3)
+                    row << QString();
+                row << QString::fromStdString(JudgeInput(state, i).KindText());
+            }
+            inputs.rows.push_back(row);
         }
 
         Table outputs;

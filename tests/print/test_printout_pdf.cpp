@@ -118,6 +118,26 @@ TEST_F(PrintoutPdf, ResultPrintoutFollowsTheRunAfterTheTestPrintout)
     EXPECT_FALSE(short_.contains(QStringLiteral("Total Number of states"))) << "no test printout asked for";
 }
 
+TEST_F(PrintoutPdf, ResultPrintoutShowsVerdictsOnlyForATestWithExpectations)
+{
+    auto test = SampleTest(4);
+    SetRun(*test, {1, 3, 2});
+    const QString plain = Text(*test, Selection(true, {}, false, true));
+    EXPECT_FALSE(plain.contains(QStringLiteral("Verdict")));
+
+    InputExpectation trip;
+    trip.Operation = ExpectedOperation::MustOperate;
+    trip.ExpectedSeconds = 0.3;
+    trip.ToleranceSeconds = 0.005;
+    test->State(1)->SetExpectation(1, trip);  // TRIP at 298.9 ms: within 5 ms
+    InputExpectation tight = trip;
+    tight.ToleranceSeconds = 0.0005;
+    test->State(3)->SetExpectation(1, tight);
+    const QString judged = Text(*test, Selection(true, {}, false, true));
+    ExpectInOrder(judged, {"State No: 1", "Label Sense Time Final State Verdict", "TRIP 298.900 MSEC C PASS",
+                           "State No: 3", "TRIP 298.900 MSEC C FAIL"});
+}
+
 TEST_F(PrintoutPdf, SelectedResultsSkipStatesWithoutResultAndKeepTheFullSenseTime)
 {
     auto test = SampleTest(5);

@@ -29,6 +29,17 @@ double NiceCeiling(double value) {
     return 10.0 * decade;
 }
 
+std::vector<double> ScaleSteps(double fullScale) {
+    std::vector<double> steps;
+    if (!std::isfinite(fullScale) || fullScale <= 0.0) return steps;
+    const double decade = std::pow(10.0, std::floor(std::log10(fullScale) + 1e-12));
+    const double mantissa = fullScale / decade;
+    const double step = (mantissa < 1.5 ? 0.2 : mantissa < 4.0 ? 0.5 : 1.0) * decade;
+    const int count = static_cast<int>(std::lround(fullScale / step));
+    for (int k = 1; k <= count; ++k) steps.push_back(k == count ? fullScale : k * step);
+    return steps;
+}
+
 Quantity QuantityOf(std::string_view label, std::string_view unit) {
     const std::string u = Upper(unit);
     if (u == "V" || u == "KV") return Quantity::Voltage;

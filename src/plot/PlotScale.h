@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/RTA_State.h"
 
@@ -12,6 +13,10 @@ namespace kov::plot {
 // The smallest value of the series 1, 2, 2.5, 5, 10 x 10^n that is at least value; 1 for a value
 // that is not positive or not finite.
 double NiceCeiling(double value);
+
+// Values at even steps up to fullScale (a value NiceCeiling returns), for scale rings or grid
+// lines: steps of 0.2 for a full scale 1, 0.5 for 2 and 2.5, 1 for 5 (times the decade).
+std::vector<double> ScaleSteps(double fullScale);
 
 enum class Quantity { Voltage, Current };
 // Voltage for a unit "V"/"KV"; current for "A"/"KA"; otherwise by the label's first letter

@@ -22,6 +22,14 @@ double TimelineState::XAt(double seconds) const {
     return X0 + (X1 - X0) * std::clamp(seconds / Seconds, 0.0, 1.0);
 }
 
+std::vector<double> TimelineState::TimeTicks(double minSpacing) const {
+    std::vector<double> ticks{0.0};
+    if (!(Seconds > 0.0) || !(minSpacing > 0.0) || X1 <= X0) return ticks;
+    const double step = NiceCeiling(minSpacing * Seconds / (X1 - X0));
+    for (int k = 1; k * step <= Seconds * (1.0 + 1e-12); ++k) ticks.push_back(k * step);
+    return ticks;
+}
+
 int TimelineLayout::StateAt(double x) const {
     const auto it = std::upper_bound(States.begin(), States.end(), x,
                                      [](double value, const TimelineState& s) { return value < s.X1; });

@@ -30,6 +30,9 @@ struct TimelineState {
     bool Compressed = false;
     // x of a time since the state began (clamped to the state's span).
     double XAt(double seconds) const;
+    // Times since the state began for a time axis: a nice step (1, 2, 2.5, 5 x 10^n s) that puts
+    // ticks at least minSpacing pixels apart, from 0 up to the state's maximum time.
+    std::vector<double> TimeTicks(double minSpacing = 40.0) const;
 };
 
 struct MagnitudeSegment {

@@ -64,6 +64,18 @@ TEST(PlotScale, NiceCeilingTakesTheNextStepOfTheSeries) {
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(NiceCeiling(c.value), c.expected) << c.value;
 }
 
+TEST(PlotScale, ScaleStepsDivideTheFullScaleEvenly) {
+    const struct { double fullScale; std::vector<double> steps; } cases[] = {
+        {1.0, {0.2, 0.4, 0.6, 0.8, 1.0}}, {20.0, {5, 10, 15, 20}}, {2.5, {0.5, 1.0, 1.5, 2.0, 2.5}},
+        {500.0, {100, 200, 300, 400, 500}}, {0.25, {0.05, 0.1, 0.15, 0.2, 0.25}}, {0.0, {}}, {-1.0, {}},
+    };
+    for (const auto& c : cases) {
+        const auto steps = ScaleSteps(c.fullScale);
+        ASSERT_EQ(steps.size(), c.steps.size()) << c.fullScale;
+        for (std::size_t k = 0; k < steps.size(); ++k) EXPECT_NEAR(steps[k], c.steps[k], 1e-9) << c.fullScale;
+    }
+}
+
 TEST(PlotScale, PhaseClassAndQuantityFromLabelAndUnit) {
     const struct { const char* label; PhaseClass phase; } phases[] = {
         {"IA", PhaseClass::A}, {"VB", PhaseClass::B}, {"IC", PhaseClass::C}, {"Va", PhaseClass::A},
@@ -215,6 +227,16 @@ TEST(TimelineLayout, StatesAsWideAsTheirTimeLongOnesCompressed) {
     EXPECT_NEAR(t.Width, 748, 1e-6);
     EXPECT_NEAR(t.States[2].XAt(60.0), 149.0, 1e-6);  // half-way through a compressed state
     EXPECT_NEAR(t.States[2].XAt(500.0), 224.0, 1e-6);
+
+    // Time axis: 0.5 s over 50 px wants 0.4 s for 40 px -> 0.5 s; the compressed 120 s over 150 px -> 50 s.
+    const struct { int state; double spacing; std::vector<double> ticks; } axes[] = {
+        {1, 40.0, {0.0, 0.5}}, {1, 10.0, {0.0, 0.1, 0.2, 0.3, 0.4, 0.5}}, {3, 40.0, {0.0, 50.0, 100.0}},
+        {5, 40.0, {0.0}}};
+    for (const auto& a : axes) {
+        const auto ticks = t.States[static_cast<std::size_t>(a.state - 1)].TimeTicks(a.spacing);
+        ASSERT_EQ(ticks.size(), a.ticks.size()) << a.state << " " << a.spacing;
+        for (std::size_t k = 0; k < ticks.size(); ++k) EXPECT_NEAR(ticks[k], a.ticks[k], 1e-9);
+    }
 
     const struct { double x; int state; } hits[] = {{-1, 0}, {0, 1}, {49.9, 1}, {50, 2}, {747, 5}, {748, 0}};
     for (const auto& h : hits) EXPECT_EQ(t.StateAt(h.x), h.state) << h.x;

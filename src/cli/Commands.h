@@ -20,6 +20,7 @@ int StatesCommand(const std::vector<std::string>& arguments);
 int CompileCommand(const std::vector<std::string>& arguments);
 int ResultsCommand(const std::vector<std::string>& arguments);
 int ShowCommand(const std::vector<std::string>& arguments);
+int ComtradeImportCommand(const std::vector<std::string>& arguments);
 // With the link (KOV_GUI builds): download a primitive file, run a test on the KTU.
 int DownloadCommand(const std::vector<std::string>& arguments);
 int RunCommand(const std::vector<std::string>& arguments);

@@ -25,6 +25,8 @@ constexpr Subcommand kSubcommands[] = {
     {"compile", kov::cli::CompileCommand, "compile TEST.rta -o OUT.rtp [--uut DB.uut]"},
     {"results", kov::cli::ResultsCommand, "results TEST.rta LINES.txt -o OUT.rtr [--uut DB.uut]"},
     {"show", kov::cli::ShowCommand, "show TEST.rta [--results R.rtr] [--uut DB.uut]"},
+    {"comtrade-import", kov::cli::ComtradeImportCommand,
+     "comtrade-import IN.cfg|IN.cff -o OUT.cfg [--rate N] [--channels 1,2,5]"},
 #ifdef KOV_CLI_LINK
     {"download", kov::cli::DownloadCommand, "download FILE.rtp --port DEV [--baud N] [--protocol xmodem|ascii]"},
     {"run", kov::cli::RunCommand,

@@ -1,5 +1,6 @@
-// Development aid, not a test: grabs the main window (both pages) and the result viewer to PNG files
-// so their layout can be looked at. Usage: ui_screenshot <test.rta> <output prefix> [width height]
+// Development aid, not a test: grabs the main window (both pages), the result viewer, the COMTRADE
+// channel dialog and its record viewer to PNG files so their layout can be looked at.
+// Usage: ui_screenshot <test.rta> <output prefix> [width height]
 
 #include <QApplication>
 #include <QScreen>
@@ -7,12 +8,27 @@
 #include <QTimer>
 
 #include "model/RTA_Test.h"
+#include "ui/comtrade/TComtradeFRM.h"
+#include "ui/common/Prompt.h"
 #include "ui/editor/StatePopup.h"
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/verdicts/TExpectFRM.h"
 #include "settings/SettingsStore.h"
 #include "uut/RTA_UUT.h"
+
+namespace {
+
+// Answers every question with No (keeps the dialog's boxes as the state has them) and shows nothing.
+class QuietPrompt : public kov::WidgetPrompt {
+public:
+    Answer Ask(QWidget*, const QString&, Icon, Buttons buttons) override
+    {
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -49,6 +65,22 @@ int main(int argc, char** argv)
         kov::TCurveFRM curve({QStringLiteral("IA (A)")}, {10.0}, &window);
         curve.adjustSize();
         curve.grab().save(prefix + "-curve.png");
+
+        QuietPrompt quiet;
+        kov::SetPrompt(&quiet);
+        kov::SetComtradeDialogRunner([&](kov::TComtradeFRM& form) {
+            form.show();
+            QCoreApplication::processEvents();
+            form.grab().save(prefix + "-comtrade.png");
+            form.ViewBtnClick();
+            QCoreApplication::processEvents();
+            if (form.Viewer())
+                form.Viewer()->grab().save(prefix + "-comcfg.png");
+            return 0;
+        });
+        window.ComtradeClick();
+        kov::SetComtradeDialogRunner({});
+        kov::SetPrompt(nullptr);
     }
     kov::CurrentUut.reset();
     return 0;

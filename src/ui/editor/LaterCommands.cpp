@@ -2,11 +2,14 @@
 // disabled until the dialog is wired in here (and the action enabled in BuildActions).
 
 #include <QAction>
+#include <QTableWidget>
+#include <filesystem>
 
 #include "ui/relay/TConfigFRM.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/relay/TUutfrm.h"
 #include "ui/print/TPSlctFRM.h"
+#include "ui/comtrade/TComtradeFRM.h"
 #include "model/RTA_Test.h"
 
 namespace kov {
@@ -57,7 +60,25 @@ void TStateFRM::FrontPanel1Click()
 
 void TStateFRM::ComtradeClick()
 {
-    Ready(*this, act_.Comtrade);
+    if (!Ready(*this, act_.Comtrade) || !test_ || !CurrentState())
+        return;
+    // The channel of the focused row of a channel grid, else the test's first channel in use.
+    int startChannel = test_->FirstUsedChannel();
+    QWidget* focus = focusWidget();
+    if (focus == ui_.ChValStrGrid && ui_.ChValStrGrid->currentRow() >= 0)
+        startChannel = ui_.ChValStrGrid->currentRow() + 1;
+    for (const StandardPanel& panel : ui_.Panels)
+        if (focus == panel.StdAnalogGrid && panel.StdAnalogGrid->currentRow() >= 0) {
+            const QTableWidgetItem* label = panel.StdAnalogGrid->item(panel.StdAnalogGrid->currentRow(), 0);
+            if (label && FindChannelByLabel(label->text()) >= 1)
+                startChannel = FindChannelByLabel(label->text());
+        }
+    const std::string recordFolder = std::filesystem::path(test_->FileName()).parent_path().string();
+    ShowComtradeDialog(this, *test_, CurrentStateNumber(), startChannel, recordFolder,
+                       [this](int channel, const QString& magnitude, const QString& ramp, const QString& phase) {
+                           SetChannelCells(channel, magnitude, ramp, phase);
+                       });
+    UpdateTitle();
 }
 
 }  // namespace kov

@@ -110,7 +110,6 @@ TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
     ui_.ComtradePopup->setObjectName(QStringLiteral("ComtradePopup"));
     act_.ComtradePopupEntry = ui_.ComtradePopup->addAction(QStringLiteral("Comtrade"));
     act_.ComtradePopupEntry->setObjectName(QStringLiteral("Comtrade1"));
-    act_.ComtradePopupEntry->setEnabled(false);
 
     connect(qApp, &QApplication::focusChanged, this, &TStateFRM::OnFocusChanged);
 
@@ -221,7 +220,7 @@ void TStateFRM::BuildActions()
 
     // Dialogs still to come: the commands stay visible but cannot be chosen yet.
     for (QAction* action : {act_.SaveAsRtp, act_.SaveAsOldRta, act_.FrontPanel,
-                            act_.TestOptions, act_.Communications, act_.About, act_.Comtrade})
+                            act_.TestOptions, act_.Communications, act_.About})
         action->setEnabled(false);
 
     // Shortcuts work wherever the focus is in this window, also inside grids and edits.
@@ -270,6 +269,8 @@ void TStateFRM::BuildMenus()
     configuration->setObjectName(QStringLiteral("Configuration1"));
     for (QAction* action : {act_.RelayConfiguration, act_.TestOptions, act_.Communications, act_.UutDatabase})
         configuration->addAction(action);
+    configuration->addSeparator();
+    configuration->addAction(act_.Comtrade);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));

@@ -1,0 +1,305 @@
+// Import of modern records into the form the KTU plays: every form of one record gives the same
+// samples, resampling keeps what a relay sees and drops what would alias, and broken records are
+// refused with the file and the line or sample that broke.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "comtrade/ComtradeImport.h"
+#include "comtrade/ComtradeReader.h"
+#include "model/RTA_Test.h"
+#include "model/Text.h"
+
+using namespace kov;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+    return std::string(KOV_SOURCE_DIR) + "/tests/fixtures/comtrade_import/" + name;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ImportFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("kov-import-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                   std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string Out(const std::string& name) const { return (folder_ / name).string(); }
+    fs::path folder_;
+};
+
+// A written record read back: per channel the values a x + b, and the rate.
+struct Played {
+    double rate = 0;
+    std::vector<std::vector<double>> values;
+};
+
+Played ReadBack(const std::string& cfgPath) {
+    Played played;
+    const std::vector<std::string> cfg = SplitLines(ReadBytes(cfgPath));
+    std::vector<std::string> fields;
+    SplitFields(cfg.at(1), ',', fields);
+    const int count = std::stoi(fields[0]);
+    std::vector<double> a, b;
+    for (int k = 0; k < count; ++k) {
+        SplitFields(cfg.at(static_cast<std::size_t>(k) + 2), ',', fields);
+        a.push_back(*ReadFloat(fields[5]));
+        b.push_back(*ReadFloat(fields[6]));
+    }
+    SplitFields(cfg.at(static_cast<std::size_t>(count) + 4), ',', fields);
+    played.rate = *ReadFloat(fields[0]);
+    played.values.resize(static_cast<std::size_t>(count));
+    fs::path dat(cfgPath);
+    dat.replace_extension(".dat");
+    for (const std::string& line : SplitLines(ReadBytes(dat))) {
+        SplitFields(line, ',', fields);
+        for (int k = 0; k < count; ++k)
+            played.values[static_cast<std::size_t>(k)].push_back(
+                *ReadInteger(fields[static_cast<std::size_t>(k) + 2]) * a[static_cast<std::size_t>(k)] +
+                b[static_cast<std::size_t>(k)]);
+    }
+    return played;
+}
+
+}  // namespace
+
+using ComtradeImport = ImportFolder;
+
+TEST_F(ComtradeImport, EveryFormOfOneRecordGivesTheSameSamples) {
+    std::string error;
+    ImportSummary summary;
+    ASSERT_TRUE(ImportRecordFiles(Fixture("form_1991_ascii.cfg"), Out("reference.cfg"), {}, summary, error)) << error;
+    EXPECT_FALSE(summary.Resampled);
+    const std::string referenceCfg = ReadBytes(Out("reference.cfg"));
+    const std::string referenceDat = ReadBytes(Out("reference.dat"));
+    const Played reference = ReadBack(Out("reference.cfg"));
+
+    // Integer forms keep every sample and every a and b exactly: the files are the same bytes.
+    // (FLOAT32 values that are all whole numbers count as integers.)
+    for (const char* form : {"form_1999_ascii.cfg", "form_1999_binary.cfg", "form_2013_binary.cfg",
+                             "form_2013_binary32.cfg", "form_2013_binary32_cff.cff", "form_2013_ascii_cff.cff",
+                             "form_2013_binary.dat", "form_2013_float32.cfg"}) {
+        SCOPED_TRACE(form);
+        ASSERT_TRUE(ImportRecordFiles(Fixture(form), Out("out.cfg"), {}, summary, error)) << error;
+        EXPECT_FALSE(summary.Resampled);
+        EXPECT_EQ(ReadBytes(Out("out.cfg")), referenceCfg);
+        EXPECT_EQ(ReadBytes(Out("out.dat")), referenceDat);
+    }
+    // FLOAT32 values with fractions get a new a; what the channel plays is the same within a count of
+    // the new a.
+    ASSERT_TRUE(ImportRecordFiles(Fixture("form_2013_float32_fractions.cfg"), Out("float.cfg"), {}, summary, error))
+        << error;
+    const Played floats = ReadBack(Out("float.cfg"));
+    ASSERT_EQ(floats.values.size(), reference.values.size());
+    const double a[] = {0.1138916015625, 0.1138916015625, 0.004};
+    for (std::size_t k = 0; k < floats.values.size(); ++k) {
+        ASSERT_EQ(floats.values[k].size(), reference.values[k].size());
+        // The fixture's values are the counts plus 0.25; rounding to the new counts costs at most
+        // half of the new a (peak / 99999; VA peaks at 20000 counts).
+        for (std::size_t s = 0; s < floats.values[k].size(); ++s)
+            EXPECT_NEAR(floats.values[k][s], reference.values[k][s] + 0.25 * a[k], 0.11 * a[k]);
+    }
+    // The written record is one the playback reads as it is.
+    ChannelSetting setting;
+    setting.FileName = Out("float");
+    setting.ComtradeChannel = 3;
+    setting.StartSample = 1;
+    setting.ScaleCorrection = 1.0;
+    EXPECT_EQ(ReadComtradeConfig(setting, 100.0), 0);
+    EXPECT_EQ(setting.SampleRate, 1000);
+    EXPECT_EQ(setting.EndSample, 40);
+}
+
+TEST_F(ComtradeImport, ChosenChannelsAreWrittenInTheOrderAsked) {
+    std::string error;
+    ImportSummary summary;
+    ImportOptions options;
+    options.Channels = {3, 1};
+    ASSERT_TRUE(ImportRecordFiles(Fixture("form_2013_binary.cfg"), Out("two.cfg"), options, summary, error)) << error;
+    const std::vector<std::string> cfg = SplitLines(ReadBytes(Out("two.cfg")));
+    EXPECT_EQ(cfg[1], "2,2A,0D");
+    EXPECT_EQ(cfg[2], "1,VA,A,FEEDER 7,kV,0.004,-0.25,0,-32767,32767");
+    EXPECT_EQ(cfg[3], "2,IA,A,FEEDER 7,A,0.1138916015625,0,0,-32767,32767");
+    EXPECT_EQ(SplitLines(ReadBytes(Out("two.dat")))[1].substr(0, 7), "2,1000,");
+}
+
+TEST_F(ComtradeImport, SeveralRatesAndTimeStampsAreResampledToOneRate) {
+    std::string error;
+    ImportSummary summary;
+    // 20 samples at 2000/s (10 ms) then 20 at 1000/s (20 ms): 30 ms at the highest rate.
+    ASSERT_TRUE(ImportRecordFiles(Fixture("two_rates.cfg"), Out("rates.cfg"), {}, summary, error)) << error;
+    EXPECT_TRUE(summary.Resampled);
+    EXPECT_EQ(summary.Rate, 2000);
+    EXPECT_EQ(summary.Samples, 59);  // 0 to 29 ms at 0.5 ms
+    ASSERT_TRUE(ImportRecordFiles(Fixture("form_2013_timestamps.cfg"), Out("stamps.cfg"), {}, summary, error)) << error;
+    EXPECT_EQ(summary.Rate, 1000);
+    EXPECT_EQ(summary.Samples, 40);
+}
+
+TEST_F(ComtradeImport, BrokenRecordsNameTheFileAndThePlace) {
+    struct Row {
+        const char* record;
+        const char* expected;  // part of the message
+    };
+    const Row rows[] = {
+        {"truncated_binary.cfg", "truncated_binary.dat, sample 40: the binary data end after 39 of 40 samples"},
+        {"nan_float32.cfg", "nan_float32.dat, sample 18: analog channel 2 holds NaN"},
+        {"inf_float32.cfg", "inf_float32.dat, sample 4: analog channel 3 holds an infinite value"},
+        {"absurd_samples.cfg", "sample 41: the binary data end after 40 of 2000000000 samples"},
+        {"absurd_ascii_samples.cfg", "cannot hold the 2000000000 samples"},
+        {"absurd_channels.cfg", "line 2: more channels than any recorder has"},
+        {"counts_do_not_add_up.cfg", "line 2: the analog and digital counts do not add up"},
+        {"multiplier_not_a_number.cfg", "line 4: the multiplier a \"one\" of analog channel 2 is not a number"},
+        {"short_ascii.cfg", "short_ascii.dat, line 31: the data end after 30 of 40 samples"},
+        {"ascii_value_not_a_number.cfg", "line 12: the value \"12x\" of analog channel 1 is not a number"},
+        {"unknown_type.cfg", "line 13: file type \"BINARY64\" is not ASCII, BINARY, BINARY32 or FLOAT32"},
+        {"cff_truncated.cff", "cff_truncated.cff, line 18: the DAT BINARY section promises 100000 bytes"},
+        {"cff_without_dat.cff", "cff_without_dat.cff: no DAT section"},
+        {"negative_rate.cfg", "line 10: sample rate -1000 is not a rate"},
+        {"missing.cfg", "missing.cfg: does not exist"},
+        {"form_2013_binary.rta", "not a COMTRADE record"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.record);
+        std::string error;
+        ImportSummary summary;
+        EXPECT_FALSE(ImportRecordFiles(Fixture(row.record), Out("out.cfg"), {}, summary, error));
+        EXPECT_NE(error.find(row.expected), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(Out("out.cfg")));
+        EXPECT_FALSE(fs::exists(Out("out.cfg.part")));
+    }
+    // A failed import leaves an earlier good record in place.
+    std::string error;
+    ImportSummary summary;
+    ASSERT_TRUE(ImportRecordFiles(Fixture("form_2013_binary.cfg"), Out("out.cfg"), {}, summary, error)) << error;
+    const std::string before = ReadBytes(Out("out.dat"));
+    EXPECT_FALSE(ImportRecordFiles(Fixture("nan_float32.cfg"), Out("out.cfg"), {}, summary, error));
+    EXPECT_EQ(ReadBytes(Out("out.dat")), before);
+    ImportOptions options;
+    options.Channels = {4};
+    EXPECT_FALSE(ImportRecordFiles(Fixture("form_2013_binary.cfg"), Out("out.cfg"), options, summary, error));
+    EXPECT_NE(error.find("no analog channel 4 (it has 3)"), std::string::npos) << error;
+}
+
+namespace {
+
+// A 2013 FLOAT32 record in memory of the given samples per channel.
+std::string FloatRecordConfig(int rate, std::size_t samples, int channels) {
+    std::ostringstream cfg;
+    cfg << "FAST,REC,2013\r\n" << channels << ',' << channels << "A,0D\r\n";
+    for (int k = 1; k <= channels; ++k) cfg << k << ",I" << k << ",A,,A,1.0,0.0,0,-1e6,1e6,1,1,S\r\n";
+    cfg << "60\r\n1\r\n" << rate << ',' << samples << "\r\n01/01/2026,00:00:00.000000\r\n01/01/2026,00:00:00.000000\r\n"
+        << "FLOAT32\r\n1\r\n";
+    return cfg.str();
+}
+
+std::string FloatRecordData(const std::vector<std::vector<float>>& columns) {
+    std::string data;
+    for (std::size_t s = 0; s < columns[0].size(); ++s) {
+        const std::uint32_t head[2] = {static_cast<std::uint32_t>(s + 1), static_cast<std::uint32_t>(s)};
+        data.append(reinterpret_cast<const char*>(head), 8);  // the tests run on little-endian machines
+        for (const auto& column : columns) data.append(reinterpret_cast<const char*>(&column[s]), 4);
+    }
+    return data;
+}
+
+// Amplitude of the component at frequency f (Hz) over whole cycles of the values.
+double Amplitude(const std::vector<double>& values, double rate, double f, std::size_t from, std::size_t count) {
+    double re = 0, im = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const double angle = 2 * M_PI * f * static_cast<double>(n) / rate;
+        re += values[from + n] * std::cos(angle);
+        im += values[from + n] * std::sin(angle);
+    }
+    return 2 * std::hypot(re, im) / static_cast<double>(count);
+}
+
+}  // namespace
+
+TEST(ComtradeResample, SixtyHertzWithFifthHarmonicAt7680KeepsBothAmplitudesAndDoesNotAlias) {
+    const int rate = 7680;
+    const std::size_t samples = 7680;  // 1 s
+    std::vector<float> values(samples);
+    for (std::size_t n = 0; n < samples; ++n) {
+        const double t = static_cast<double>(n) / rate;
+        // 100 A at 60 Hz, 20 A 5th harmonic, and 30 A at 2700 Hz, which at 3840/s would fold to 1140 Hz.
+        values[n] = static_cast<float>(100 * std::sin(2 * M_PI * 60 * t) + 20 * std::sin(2 * M_PI * 300 * t + 0.3) +
+                                       30 * std::sin(2 * M_PI * 2700 * t));
+    }
+    const std::string cfg = FloatRecordConfig(rate, samples, 1);
+    const std::string dat = FloatRecordData({values});
+    ImportSource source{"fast.cfg", cfg, "fast.dat", dat};
+    std::ostringstream cfgOut, datOut;
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportRecord(source, {}, cfgOut, datOut, summary, error)) << error;
+    EXPECT_EQ(summary.Rate, 3840);
+    EXPECT_TRUE(summary.Resampled);
+    EXPECT_EQ(summary.Samples, 3840);
+
+    const std::vector<std::string> cfgLines = SplitLines(cfgOut.str());
+    std::vector<std::string> fields;
+    SplitFields(cfgLines[2], ',', fields);
+    const double a = *ReadFloat(fields[5]);
+    std::vector<double> played;
+    for (const std::string& line : SplitLines(datOut.str())) {
+        SplitFields(line, ',', fields);
+        played.push_back(*ReadInteger(fields[2]) * a);
+    }
+    ASSERT_EQ(played.size(), 3840u);
+    // 48 whole cycles in the middle, away from the ends of the record.
+    const std::size_t from = 640, count = 64 * 48;
+    EXPECT_NEAR(Amplitude(played, 3840, 60, from, count), 100.0, 0.5);
+    EXPECT_NEAR(Amplitude(played, 3840, 300, from, count), 20.0, 0.1);
+    EXPECT_LT(Amplitude(played, 3840, 1140, from, count), 0.05);  // the folded 2700 Hz
+}
+
+TEST(ComtradeResample, ImportedRecordCompilesToTheSameScriptAsItsAsciiOriginal) {
+    const fs::path folder = fs::temp_directory_path() / ("kov-import-compile-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::string error;
+    ImportSummary summary;
+    ASSERT_TRUE(ImportRecordFiles(Fixture("form_2013_binary32.cfg"), (folder / "imported.cfg").string(), {}, summary,
+                                  error))
+        << error;
+
+    RelayConfiguration config;
+    config.RelayName = "KOV-R10";
+    config.Channels[0] = {"IA", 1000.0, "A"};
+    config.Channels[1] = {"IB", 1000.0, "A"};
+    config.Channels[2] = {"VA", 30.0, "V"};
+    auto compile = [&](const std::string& record) {
+        RTA_Test test;
+        test.ApplyConfiguration(config);
+        test.AppendCopy(RTA_State(config));
+        for (int k = 1; k <= 3; ++k) {
+            const Status status =
+                test.State(1)->ParseChannel(std::to_string(k), "-1", record, std::to_string(k) + ",3,1.0000", config);
+            EXPECT_EQ(status, 0) << record << " channel " << k;
+        }
+        std::ostringstream out(std::ios::binary);
+        test.CompileTo(out);
+        return out.str();
+    };
+    const std::string original = compile(Fixture("form_1991_ascii"));
+    EXPECT_NE(original.find("CH1"), std::string::npos);
+    EXPECT_EQ(compile((folder / "imported").string()), original);
+    fs::remove_all(folder);
+}

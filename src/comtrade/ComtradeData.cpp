@@ -1,5 +1,6 @@
 // Loading a record's .dat file into one buffer with a line index.
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,56 @@ void ComtradeLines::Clear() {
     size_ = 0;
     starts_.clear();
     starts_.shrink_to_fit();
+    indexedWidth_ = 0;
+    fieldStarts_.clear();
+    fieldStarts_.shrink_to_fit();
+}
+
+void ComtradeLines::IndexFields(std::size_t width) const {
+    if (width <= indexedWidth_ || width == 0 || width >= kNoField) return;
+    const std::size_t count = Count();
+    const std::size_t stride = width + 1;
+    fieldStarts_.assign(count * stride, kNoField);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view line = Line(i);
+        std::uint16_t* entry = fieldStarts_.data() + i * stride;
+        if (line.size() >= kNoField) continue;  // left to the scan
+        entry[0] = 0;
+        const char* const begin = line.data();
+        const char* const end = begin + line.size();
+        const char* p = begin;
+        for (std::size_t k = 1; k <= width; ++k) {
+            while (p != end && *p != ',') ++p;
+            if (p == end) break;
+            ++p;
+            entry[k] = static_cast<std::uint16_t>(p - begin);
+        }
+    }
+    indexedWidth_ = width;
+}
+
+bool ComtradeLines::Field(std::size_t index, std::size_t field, std::string_view& out) const {
+    const std::string_view line = Line(index);
+    if (field == 0) return false;
+    if (field <= indexedWidth_ && line.size() < kNoField) {
+        const std::uint16_t* entry = fieldStarts_.data() + index * (indexedWidth_ + 1);
+        const std::uint16_t start = entry[field - 1];
+        if (start == kNoField) return false;
+        const std::uint16_t next = entry[field];
+        const std::size_t stop = next == kNoField ? line.size() : next - 1u;
+        out = line.substr(start, stop - start);
+        return true;
+    }
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (std::size_t skip = field - 1; skip > 0; ++p) {
+        if (p == end) return false;
+        if (*p == ',') --skip;
+    }
+    const char* fieldEnd = p;
+    while (fieldEnd != end && *fieldEnd != ',') ++fieldEnd;
+    out = std::string_view(p, static_cast<std::size_t>(fieldEnd - p));
+    return true;
 }
 
 void ComtradeLines::Assign(std::string_view text) {
@@ -32,8 +83,25 @@ void ComtradeLines::Assign(std::unique_ptr<char[]> text, std::size_t size) {
     size_ = size;
     const char* const data = text_.get();
 
-    // Lines end at LF, CR LF or a lone CR. Records are CR LF or LF files, so the search runs from LF to
-    // LF and looks for lone CRs only inside each run.
+    // Lines end at LF, CR LF or a lone CR. Records are CR LF or LF files: when every CR of the text
+    // stands right before an LF, the lines are found from LF to LF alone.
+    const std::size_t carriageReturns = static_cast<std::size_t>(std::count(data, data + size, '\r'));
+    std::size_t crLineFeeds = 0;
+    for (std::size_t lineStart = 0; lineStart < size;) {
+        const void* lineFeed = std::memchr(data + lineStart, '\n', size - lineStart);
+        starts_.push_back(static_cast<std::uint32_t>(lineStart));
+        if (!lineFeed) break;
+        const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data);
+        if (stop > 0 && data[stop - 1] == '\r') ++crLineFeeds;
+        lineStart = stop + 1;
+    }
+    if (crLineFeeds == carriageReturns) {
+        if (!starts_.empty()) starts_.push_back(static_cast<std::uint32_t>(size));
+        return;
+    }
+    starts_.clear();
+
+    // Lone CRs: the search runs from LF to LF and looks for them inside each run.
     std::size_t lineStart = 0;
     while (lineStart < size) {
         const void* lineFeed = std::memchr(data + lineStart, '\n', size - lineStart);
@@ -66,7 +134,9 @@ std::string_view ComtradeLines::Line(std::size_t index) const {
     return std::string_view(text_.get() + begin, end - begin);
 }
 
-std::size_t ComtradeLines::MemoryBytes() const { return size_ + starts_.capacity() * sizeof(std::uint32_t); }
+std::size_t ComtradeLines::MemoryBytes() const {
+    return size_ + starts_.capacity() * sizeof(std::uint32_t) + fieldStarts_.capacity() * sizeof(std::uint16_t);
+}
 
 namespace {
 

@@ -551,13 +551,19 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
     }
     const std::size_t outputs = static_cast<std::size_t>(wanted);
 
-    std::vector<std::vector<double>> result(record.Columns.size(), std::vector<double>(outputs));
+    // One channel at a time, each input column freed as soon as it is resampled: the import holds
+    // the record's columns and one new column at most.
+    std::vector<std::vector<double>> result(record.Columns.size());
     std::vector<double> weights;
     std::vector<std::size_t> indexes;
     // For one uniform rate the taps repeat with the phase of the output time against the input grid.
     const double inputRate = uniform ? config.Rates[0].Rate : 0.0;
     std::unordered_map<std::int64_t, std::vector<double>> cache;
     std::vector<double> scratch;
+    for (std::size_t c = 0; c < record.Columns.size(); ++c) {
+    std::vector<double>& resampled = result[c];
+    resampled.resize(outputs);
+    const std::vector<double>& column = record.Columns[c];
     std::size_t low = 0;
     for (std::size_t m = 0; m < outputs; ++m) {
         const double t = static_cast<double>(m) / rate;
@@ -585,6 +591,18 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
                 }
             }
             const std::vector<double>& taps = *tapsFound;
+            const std::int64_t first = centre - reach;
+            if (first >= 0 && first + static_cast<std::int64_t>(taps.size()) <= static_cast<std::int64_t>(count)) {
+                // Inside the record: one dot product over consecutive samples.
+                const double* samples = column.data() + first;
+                double value = 0.0, sum = 0.0;
+                for (std::size_t i = 0; i < taps.size(); ++i) {
+                    value += samples[i] * taps[i];
+                    sum += taps[i];
+                }
+                resampled[m] = std::fabs(sum) > 1e-6 ? value / sum : samples[taps.size() / 2];
+                continue;
+            }
             for (std::int64_t k = -reach; k <= reach + 1; ++k) {
                 const std::int64_t s = centre + k;
                 if (s < 0 || s >= static_cast<std::int64_t>(count)) continue;
@@ -606,13 +624,12 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
         for (double w : weights) sum += w;
         // The taps are normalised so that a steady value stays exactly itself, also at the ends.
         const double scale = std::fabs(sum) > 1e-6 ? 1.0 / sum : 0.0;
-        for (std::size_t c = 0; c < record.Columns.size(); ++c) {
-            const std::vector<double>& column = record.Columns[c];
-            double value = 0.0;
-            for (std::size_t i = 0; i < indexes.size(); ++i) value += column[indexes[i]] * weights[i];
-            if (scale == 0.0 && !indexes.empty()) value = column[indexes[indexes.size() / 2]];
-            result[c][m] = value * (scale == 0.0 ? 1.0 : scale);
-        }
+        double value = 0.0;
+        for (std::size_t i = 0; i < indexes.size(); ++i) value += column[indexes[i]] * weights[i];
+        if (scale == 0.0 && !indexes.empty()) value = column[indexes[indexes.size() / 2]];
+        resampled[m] = value * (scale == 0.0 ? 1.0 : scale);
+    }
+    std::vector<double>().swap(record.Columns[c]);
     }
     record.Columns = std::move(result);
     record.Times.clear();
@@ -654,6 +671,7 @@ bool ImportRecord(const ImportSource& source, const ImportOptions& options, std:
     const bool decoded = config.Format == ComtradeDataFormat::Ascii ? DecodeAscii(config, source, chosen, record, error)
                                                                    : DecodeBinary(config, source, chosen, record, error);
     if (!decoded) return false;
+    if (source.Release) source.Release();
 
     int rate = options.Rate != 0 ? options.Rate : ChooseImportRate(config);
     if (options.Rate == 0 && config.Rates.empty() && record.Times.size() > 1 && record.Times.back() > 0.0) {
@@ -866,11 +884,14 @@ bool ImportRecordFiles(const std::string& inputPath, const std::string& outputCo
             error = outputConfigPath + ": cannot be written";
             return false;
         }
+        // The record's bytes are let go once its channels are decoded.
+        source.Release = [&] {
+            std::string().swap(first);
+            std::string().swap(second);
+            source.ConfigText = {};
+            source.DataBytes = {};
+        };
         const bool imported = ImportRecord(source, options, cfg, dat, summary, error);
-        first.clear();
-        first.shrink_to_fit();
-        second.clear();
-        second.shrink_to_fit();
         cfg.flush();
         dat.flush();
         if (!imported || !cfg || !dat) {

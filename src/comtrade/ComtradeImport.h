@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -92,6 +93,9 @@ struct ImportSource {
     std::string_view ConfigText;
     std::string DataName;
     std::string_view DataBytes;
+    // Called once the channels are decoded, when the texts above are needed no more (the file
+    // import frees the record's bytes there); may be empty.
+    std::function<void()> Release;
 };
 
 // Cuts a .cff file into its CFG text and its DAT bytes (and fixes the data format the DAT section

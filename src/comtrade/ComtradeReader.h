@@ -34,8 +34,16 @@ public:
     bool Empty() const { return Count() == 0; }
     std::string_view Line(std::size_t index) const;
 
-    // Bytes held (text and index), for callers that watch memory.
+    // Bytes held (text, line index and field index), for callers that watch memory.
     std::size_t MemoryBytes() const;
+
+    // Field `field` (1-based) of line `index` as it stands between its commas (untrimmed); false when
+    // the line has fewer fields. Fields up to the width given to IndexFields are found without a scan.
+    bool Field(std::size_t index, std::size_t field, std::string_view& out) const;
+    // Finds where fields 1..width start on every line in one pass over the text, so that the 12
+    // channels of a record are not each searched for along every line. Kept until Clear or Assign;
+    // a wider request indexes again. 2 bytes per field and line.
+    void IndexFields(std::size_t width) const;
 
 private:
     std::unique_ptr<char[]> text_;  // not a std::string: filling one first would touch 20 MB twice
@@ -43,6 +51,11 @@ private:
     // starts_[i] is where line i begins; starts_[Count()] is the end of the text. Line i runs up to
     // starts_[i + 1] less its line end.
     std::vector<std::uint32_t> starts_;
+    // Per line, width + 1 entries: entry k is where field k + 1 starts within the line (one past the
+    // k-th comma), kNoField when the line has fewer commas. Lines too long for 16 bits are scanned.
+    static constexpr std::uint16_t kNoField = 0xFFFF;
+    mutable std::size_t indexedWidth_ = 0;
+    mutable std::vector<std::uint16_t> fieldStarts_;
 };
 
 // The existing file for a record path without extension and an extension such as "CFG": the path +

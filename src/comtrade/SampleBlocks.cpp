@@ -3,7 +3,10 @@
 // A compile may play 12 channels of a record of a quarter million lines, so each line is scanned in
 // place for its field (no split into strings) and the blocks go out in large writes.
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +19,9 @@ namespace {
 constexpr int kFullScaleCode = 32767;
 constexpr double kKtuPeakUnits = 5.0;  // the KTU drives plus or minus 5 times the scale factor
 constexpr std::size_t kChunkBytes = 64 * 1024;
+// Fields indexed with the lines: 30 analog channels; channels beyond are searched along their lines.
+constexpr std::size_t kIndexedFields = 32;
+constexpr std::int32_t kUnknownCode = INT32_MIN;
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 
@@ -24,21 +30,6 @@ std::string_view TrimView(std::string_view text) {
     while (first < last && IsBlankOrControl(text[first])) ++first;
     while (last > first && IsBlankOrControl(text[last - 1])) --last;
     return text.substr(first, last - first);
-}
-
-// Field number `field` (1-based) of a comma-separated line, untrimmed; false when the line has fewer.
-bool FindField(std::string_view line, std::size_t field, std::string_view& out) {
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    // Fields are a few characters long: a plain loop beats a library search per comma.
-    for (std::size_t skip = field - 1; skip > 0; ++p) {
-        if (p == end) return false;
-        if (*p == ',') --skip;
-    }
-    const char* fieldEnd = p;
-    while (fieldEnd != end && *fieldEnd != ',') ++fieldEnd;
-    out = std::string_view(p, static_cast<std::size_t>(fieldEnd - p));
-    return true;
 }
 
 // The value of an integer field, read exactly as ReadInteger reads it; plain decimal values (all a
@@ -138,13 +129,29 @@ Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeLines& lin
 
     // Every sample is converted before anything is written, so a bad line leaves no partial output.
     const std::size_t field = static_cast<std::size_t>(setting.ComtradeChannel) + 2;
+    // The fields of every analog channel are found in one pass and kept with the lines, so the other
+    // channels of the record are read without searching their lines again.
+    const std::size_t analogFields = static_cast<std::size_t>(std::max(setting.AnalogCount, 0)) + 2;
+    lines.IndexFields(std::min<std::size_t>(std::max(field, analogFields), kIndexedFields));
     std::vector<std::int16_t> codes(static_cast<std::size_t>(last - first + 1));
+    // Recorders write 16-bit counts: the code of each such value is worked out once per channel
+    // (the same arithmetic, so the same code) and looked up after that.
+    std::vector<std::int32_t> known(std::size_t{1} << 16, kUnknownCode);
     for (long long s = first; s <= last; ++s) {
         std::string_view text;
         std::optional<std::int32_t> value;
-        if (FindField(lines.Line(static_cast<std::size_t>(s)), field, text)) value = ReadSampleValue(text);
+        if (lines.Field(static_cast<std::size_t>(s), field, text)) value = ReadSampleValue(text);
         bool valid = value.has_value();
-        if (valid) codes[static_cast<std::size_t>(s - first)] = SampleCode(*value, setting, scaleFactor, valid);
+        if (valid && *value >= -32768 && *value <= 32767) {
+            std::int32_t& code = known[static_cast<std::size_t>(*value + 32768)];
+            if (code == kUnknownCode) {
+                const std::int16_t worked = SampleCode(*value, setting, scaleFactor, valid);
+                if (valid) code = worked;
+            }
+            if (valid) codes[static_cast<std::size_t>(s - first)] = static_cast<std::int16_t>(code);
+        } else if (valid) {
+            codes[static_cast<std::size_t>(s - first)] = SampleCode(*value, setting, scaleFactor, valid);
+        }
         if (!valid) {
             if (failedLine) *failedLine = static_cast<std::size_t>(s) + 1;
             return value ? msg::Err61 : msg::Err50;

@@ -148,6 +148,14 @@ inline constexpr QLatin1String kRelayCfgPage{"RelayCfg"};
 inline constexpr QLatin1String kInOutLblsPage{"InOutLbls"};
 }  // namespace config_window
 
+namespace comtrade_window {
+// The default record of the COMTRADE channel dialog, kept from one use to the next: a record path
+// without extension; empty when none.
+inline constexpr TextSetting DefaultFile{section::ComtradeWindow, QLatin1String("DefaultFile"), QLatin1String("")};
+// The folder the dialog's open-file dialog starts in; empty: the program folder.
+inline constexpr TextSetting InitDir{section::ComtradeWindow, QLatin1String("InitDir"), QLatin1String("")};
+}  // namespace comtrade_window
+
 namespace records {
 // Where test records are kept: empty for the embedded database file in the user's data folder,
 // else a PostgreSQL connection address without a password (see RecordsSettings.h).

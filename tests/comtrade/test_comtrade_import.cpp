@@ -245,7 +245,11 @@ TEST(ComtradeResample, SixtyHertzWithFifthHarmonicAt7680KeepsBothAmplitudesAndDo
     }
     const std::string cfg = FloatRecordConfig(rate, samples, 1);
     const std::string dat = FloatRecordData({values});
-    ImportSource source{"fast.cfg", cfg, "fast.dat", dat};
+    ImportSource source;
+    source.ConfigName = "fast.cfg";
+    source.ConfigText = cfg;
+    source.DataName = "fast.dat";
+    source.DataBytes = dat;
     std::ostringstream cfgOut, datOut;
     ImportSummary summary;
     std::string error;

@@ -53,6 +53,8 @@ TEST(SettingsSchema, NamesAndDefaultsAreThoseOfEveryInstalledFile)
         {SpellingOf(config_window::ActivePage, config_window::ActivePage.fallback.data()), {"ConfigFRM", "ActivePage", "InOutLbls"}},
         {SpellingOf(config_window::WideForm, "false"), {"ConfigFRM", "WideForm", config_window::WideForm.fallback ? "true" : "false"}},
         {SpellingOf(communications::PortName, ""), {"Communications", "PortName", ""}},
+        {SpellingOf(comtrade_window::DefaultFile, ""), {"ComtradeFRM", "DefaultFile", ""}},
+        {SpellingOf(comtrade_window::InitDir, ""), {"ComtradeFRM", "InitDir", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.name);

@@ -24,6 +24,7 @@
 #include "model/Messages.h"
 #include "model/RTA_Test.h"
 #include "model/Text.h"
+#include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 #include "ui/comtrade/PlaybackPreviewWidget.h"
 #include "ui/comtrade/TComCfgFRM.h"
@@ -34,10 +35,8 @@
 namespace kov {
 namespace {
 
-// Settings of this window (section "ComtradeFRM"; "Left" and "Top" are kept by the form position).
-const QString kSection = QStringLiteral("ComtradeFRM");
-const QString kDefaultFileKey = QStringLiteral("DefaultFile");
-const QString kInitDirKey = QStringLiteral("InitDir");
+// This window's section ("Left" and "Top" are kept by the form position).
+const QString kSection = settings::section::ComtradeWindow;
 
 const QString kFileFilter = QStringLiteral("Comtrade files(*.dat *.cfg)|*.dat; *.cfg|All files ( *.*)|*.*");
 // The same with the single-file form, which the import reads.
@@ -57,6 +56,13 @@ std::string S(const QString& text)
 QString Message(MessageId id, const std::vector<MessageArgument>& arguments = {})
 {
     return Q(arguments.empty() ? LoadMessage(id) : FormatMessage(id, arguments));
+}
+
+// Where the open-file dialog starts when no record is shown.
+QString InitialFolder()
+{
+    const QString folder = SettingsStore().Read(settings::comtrade_window::InitDir);
+    return folder.isEmpty() ? ProgramDirectory() : folder;
 }
 
 ComtradeDialogRunner& Runner()
@@ -223,7 +229,7 @@ void TComtradeFRM::Open(RTA_Test& test, int stateNumber, int startChannel, const
     }
 
     RestoreFormPosition(*this, kSection);
-    DFnameEdit->setText(SettingsStore().ReadString(kSection, kDefaultFileKey));
+    DFnameEdit->setText(SettingsStore().Read(settings::comtrade_window::DefaultFile));
     defaultRecord_ = DFnameEdit->text();
     if (!defaultRecord_.isEmpty()) {
         double rate = 0.0;
@@ -465,7 +471,7 @@ void TComtradeFRM::FNameBtnClick()
     if (!FNameEdit->text().isEmpty())
         directory = QFileInfo(currentRecord_).path() + QLatin1Char('/') + FNameEdit->text() + QStringLiteral(".dat");
     else
-        directory = SettingsStore().ReadString(kSection, kInitDirKey, ProgramDirectory());
+        directory = InitialFolder();
     const QString fileName = CurrentPrompt().OpenFileName(this, tr("Open"), kFileFilterWithCff, directory);
     if (fileName.isEmpty())
         return;
@@ -479,7 +485,7 @@ void TComtradeFRM::FNameBtnClick()
         return;
     currentRecord_ = record;
     ShowRecordName(currentRecord_);
-    SettingsStore().WriteString(kSection, kInitDirKey, QFileInfo(fileName).path());
+    SettingsStore().Write(settings::comtrade_window::InitDir, QFileInfo(fileName).path());
     UpdatePreview();
 }
 
@@ -489,7 +495,7 @@ void TComtradeFRM::DFnameBtnClick()
     if (!DFnameEdit->text().isEmpty())
         directory = DFnameEdit->text() + QStringLiteral(".dat");
     else
-        directory = SettingsStore().ReadString(kSection, kInitDirKey, ProgramDirectory());
+        directory = InitialFolder();
     const QString fileName = CurrentPrompt().OpenFileName(this, tr("Open"), kFileFilter, directory);
     if (fileName.isEmpty())
         return;
@@ -538,7 +544,7 @@ void TComtradeFRM::ImportBtnClick()
         return;
     currentRecord_ = record;
     ShowRecordName(currentRecord_);
-    SettingsStore().WriteString(kSection, kInitDirKey, QFileInfo(target).path());
+    SettingsStore().Write(settings::comtrade_window::InitDir, QFileInfo(target).path());
     UpdatePreview();
 }
 
@@ -707,7 +713,7 @@ void TComtradeFRM::done(int result)
         return;
     SaveFormPosition(*this, kSection);
     if (!DFnameEdit->text().isEmpty())
-        SettingsStore().WriteString(kSection, kDefaultFileKey, DFnameEdit->text());
+        SettingsStore().Write(settings::comtrade_window::DefaultFile, DFnameEdit->text());
     if (viewer_)
         viewer_->close();
     QDialog::done(okPressed_ ? QDialog::Accepted : result);

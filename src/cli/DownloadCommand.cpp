@@ -1,4 +1,4 @@
-// kov8130-cli download FILE.rtp --port DEV [--baud N] [--protocol xmodem|ascii]: sends a primitive
+// kov8130-cli download FILE.rtp --port DEV|--virtual [--baud N] [--protocol xmodem|ascii]: sends a primitive
 // script to the KTU as "Download an RTP File..." does (status check, firmware query, XModem-1K or
 // ASCII); the test is not started. Ctrl-C stops the download.
 
@@ -14,10 +14,10 @@ namespace kov::cli {
 
 int DownloadCommand(const std::vector<std::string>& arguments) {
     static constexpr std::string_view kSynopsis =
-        "kov8130-cli download FILE.rtp --port DEV [--baud N] [--protocol xmodem|ascii] [--timeout-ticks N]";
+        "kov8130-cli download FILE.rtp --port DEV|--virtual [--baud N] [--protocol xmodem|ascii] [--timeout-ticks N]";
     Arguments parsed;
     std::string problem;
-    if (!parsed.Parse(arguments, {"--port", "--baud", "--protocol", "--timeout-ticks"}, {}, problem))
+    if (!parsed.Parse(arguments, {"--port", "--baud", "--protocol", "--timeout-ticks"}, {"--virtual"}, problem))
         return Usage(kSynopsis, problem);
     if (parsed.Positional().size() != 1) return Usage(kSynopsis, "one primitive file expected");
     CommSettings settings;
@@ -27,7 +27,7 @@ int DownloadCommand(const std::vector<std::string>& arguments) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return ReportStatus(msg::ComErr02, file);
 
-    LinkSession session(settings);
+    LinkSession session(settings, parsed.Has("--virtual"));
     const int code = session.Download(file, "");
     if (code != 0) return Report(LoadMessage(static_cast<MessageId>(code)));
     std::cerr << "Downloaded " << file << " by " << session.Link().DownloadProtocol() << '\n';

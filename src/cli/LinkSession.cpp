@@ -2,10 +2,14 @@
 
 #include "cli/Arguments.h"
 #include "link/CommObserver.h"
+#include "link/VirtualKtu.h"
+#include "model/RTA_Test.h"
 #include "model/Text.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -28,7 +32,9 @@ void OnInterrupt(int) {
     std::signal(SIGINT, SIG_DFL);
 }
 
-// Live progress on stderr: the download steps, then state and test time while the test runs.
+// Live progress on stderr: the download steps, then every state the test enters with the test
+// time it entered it at, and the test time in between (in place on a terminal, at most five
+// updates a second).
 class ConsoleObserver : public CommObserver {
 public:
     void DownloadStepChanged(const std::string& text) override { Line(text); }
@@ -38,20 +44,27 @@ public:
     }
     void ProgressChanged(int percent) override {
         if (percent / 10 == lastPercent_ / 10 && percent != 100) return;
+        if (percent == lastPercent_) return;
         lastPercent_ = percent;
         Live("Downloaded " + std::to_string(percent) + " %");
     }
     void FirmwareShown(const std::string& text) override { Line(text); }
-    void StateShown(int state) override {
-        state_ = state;
-        ShowRun(false);
-    }
+    void StateShown(int state) override { lineState_ = state; }
     void TimeShown(const std::string& text) override {
         time_ = Trim(text);
-        ShowRun(false);
+        if (lineState_ < 0 || lineState_ == state_) ShowRun(false);
+    }
+    void StateLineShown(int state, std::uint32_t) override {
+        lineState_ = -1;
+        if (state == state_) return;
+        // A new state: shown at once, with the time this very line gives, never dropped.
+        state_ = state;
+        Line("State " + std::to_string(state_) + "   Test time " + time_);
+        clock_.start();
     }
     void RunPanelShown() override {
         state_ = -1;
+        lineState_ = -1;
         time_.clear();
         Line("Test running");
     }
@@ -76,7 +89,6 @@ public:
 
 private:
     void ShowRun(bool force) {
-        // At most five updates a second; a terminal gets them in place.
         if (!force && clock_.isValid() && clock_.elapsed() < 200) return;
         clock_.start();
         Live("State " + (state_ >= 0 ? std::to_string(state_) : std::string("-")) + "   Test time " +
@@ -99,6 +111,7 @@ private:
     bool live_ = false;
     int lastPercent_ = -1;
     int state_ = -1;
+    int lineState_ = -1;
     std::string time_;
     QElapsedTimer clock_;
 };
@@ -107,11 +120,17 @@ private:
 
 bool ReadLinkOptions(const Arguments& parsed, CommSettings& settings, std::string& problem) {
     const auto port = parsed.Value("--port");
-    if (!port || port->empty()) {
+    if (parsed.Has("--virtual")) {
+        if (port) {
+            problem = "--port and --virtual exclude each other";
+            return false;
+        }
+    } else if (!port || port->empty()) {
         problem = "--port DEV missing";
         return false;
+    } else {
+        settings.PortName = PortDeviceFromText(*port);
     }
-    settings.PortName = PortDeviceFromText(*port);
     if (const auto baud = parsed.Value("--baud")) {
         const auto value = ReadInteger(*baud);
         static constexpr int kRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
@@ -148,35 +167,43 @@ struct LinkSession::Impl {
     char name[16] = "kov8130-cli";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<VirtualKtu> virtualKtu;
     std::unique_ptr<CommLink> link;
+    std::unique_ptr<RunSeries> series;
     ConsoleObserver console;
     std::unique_ptr<QSocketNotifier> interrupt;
     bool stopped = false;
+    QEventLoop* loop = nullptr;
 
-    int Wait(const std::function<bool(CommLink::CompletionHandler)>& start) {
-        bool done = false;
-        int code = 0;
+    // The tool's own event loop, until done() says the activity is over (Wake() checks again).
+    void Loop(const std::function<bool()>& done) {
         stopped = false;
         std::signal(SIGINT, OnInterrupt);
-        if (!start([&](QObject*, int result) {
-                done = true;
-                code = result;
-            })) {
-            std::signal(SIGINT, SIG_DFL);
-            return msg::ComErr13;
-        }
-        QTimer wake;
-        wake.start(100);
-        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QEventLoop events;
+        loop = &events;
+        if (!done()) events.exec();
+        loop = nullptr;
         std::signal(SIGINT, SIG_DFL);
-        return code;
+    }
+    void Wake() {
+        if (loop) loop->quit();
     }
 };
 
-LinkSession::LinkSession(const CommSettings& settings) : impl_(std::make_unique<Impl>()) {
+LinkSession::LinkSession(const CommSettings& settings, bool useVirtual) : impl_(std::make_unique<Impl>()) {
     if (!QCoreApplication::instance()) impl_->app = std::make_unique<QCoreApplication>(impl_->argc, impl_->argv);
     impl_->link = std::make_unique<CommLink>();
     impl_->link->SetSettings(settings);
+    if (useVirtual) {
+        impl_->virtualKtu = std::make_unique<VirtualKtu>();
+        const QString relay = QCoreApplication::applicationDirPath() + QStringLiteral("/ktu-sim-relay.txt");
+        if (QFileInfo::exists(relay)) impl_->virtualKtu->SetArguments({QStringLiteral("--relay"), relay});
+        QObject::connect(impl_->virtualKtu.get(), &VirtualKtu::Failed, [this](const QString& reason) {
+            impl_->console.Line(reason.toStdString());
+        });
+        impl_->link->UseVirtualKtu(impl_->virtualKtu.get());
+    }
+    impl_->series = std::make_unique<RunSeries>(*impl_->link);
     impl_->link->AddObserver(&impl_->console);
     if (stopPipe[0] < 0 && ::pipe(stopPipe) == 0) {
         ::fcntl(stopPipe[0], F_SETFL, O_NONBLOCK);
@@ -189,29 +216,54 @@ LinkSession::LinkSession(const CommSettings& settings) : impl_(std::make_unique<
         }
         impl_->stopped = true;
         impl_->console.Line("Stopping...");
-        impl_->link->Abort();
+        impl_->series->Stop();
     });
 }
 
 LinkSession::~LinkSession() {
     impl_->interrupt.reset();
+    impl_->series.reset();
     impl_->link.reset();
+    impl_->virtualKtu.reset();
 }
 
 CommLink& LinkSession::Link() { return *impl_->link; }
 
 bool LinkSession::Stopped() const { return impl_->stopped; }
 
+void LinkSession::StopSeries() { impl_->series->Stop(); }
+
 int LinkSession::Download(const std::string& fileName, const std::string& caption) {
-    return impl_->Wait([&](CommLink::CompletionHandler handler) {
-        return impl_->link->Download(fileName, caption, std::move(handler), true);
-    });
+    bool done = false;
+    int code = 0;
+    if (!impl_->link->Download(fileName, caption, [&](QObject*, int result) {
+            done = true;
+            code = result;
+            impl_->Wake();
+        }, true))
+        return msg::ComErr13;
+    impl_->Loop([&] { return done; });
+    return code;
 }
 
-int LinkSession::Run(const std::string& caption) {
-    return impl_->Wait([&](CommLink::CompletionHandler handler) {
-        return impl_->link->Run(caption, true, std::move(handler));
+int LinkSession::Run(RTA_Test& test, const RunSeriesOptions& options,
+                     const std::function<void(const RunOutcome&)>& onRun) {
+    bool done = false;
+    int code = 0;
+    RunSeries& series = *impl_->series;
+    QObject context;
+    QObject::connect(&series, &RunSeries::RunStarted, &context, [&](int run, bool) {
+        if (options.Times > 1) impl_->console.Line("Test Run Count: " + std::to_string(run));
     });
+    QObject::connect(&series, &RunSeries::RunFinished, &context, [&](const RunOutcome& outcome) { onRun(outcome); });
+    QObject::connect(&series, &RunSeries::SeriesEnded, &context, [&](int, int result) {
+        done = true;
+        code = result;
+        impl_->Wake();
+    });
+    if (!series.Start(test, options)) return msg::ComErr13;
+    impl_->Loop([&] { return done; });
+    return code;
 }
 
 }  // namespace kov::cli

@@ -1,20 +1,27 @@
 #pragma once
-// What the download and run subcommands share: the line options, a Qt event loop around the link,
+// What the download and run subcommands share: the line options, the link with its event loop,
 // live progress on stderr and Ctrl-C as the stop command.
 
 #include "link/CommLink.h"
 #include "link/CommSettings.h"
+#include "link/RunSeries.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace kov {
+class RTA_Test;
+}
 
 namespace kov::cli {
 
 class Arguments;
 
 // The line options of both subcommands: --port DEV|COMn, --baud N, --protocol xmodem|ascii and
-// --timeout-ticks N (ticks of 1/18.2 s; default as at start-up for the baud rate).
+// --timeout-ticks N (ticks of 1/18.2 s; default as at start-up for the baud rate); the flag
+// --virtual uses a virtual KTU (ktu-sim beside this program) instead of a port.
 inline constexpr const char* kLinkValueOptions[] = {"--port", "--baud", "--protocol", "--timeout-ticks"};
 
 // Reads the line options into settings; false with a reason in problem.
@@ -22,14 +29,19 @@ bool ReadLinkOptions(const Arguments& parsed, CommSettings& settings, std::strin
 
 class LinkSession {
 public:
-    explicit LinkSession(const CommSettings& settings);
+    // With useVirtual the link starts ktu-sim from the program folder as the first step of the
+    // first activity (KOV_KTU_SIM_ARGS adds options to it) and opens its pseudo-terminal.
+    LinkSession(const CommSettings& settings, bool useVirtual);
     ~LinkSession();
 
     CommLink& Link();
     // Downloads the file; 0 or a message identifier.
     int Download(const std::string& fileName, const std::string& caption);
-    // Runs the loaded test; 0 or a message identifier. The lines are in Link().ResultLines().
-    int Run(const std::string& caption);
+    // Runs a series on the test; onRun sees every run's outcome as it ends. Returns the code that
+    // ended the series (0 when every run succeeded).
+    int Run(RTA_Test& test, const RunSeriesOptions& options, const std::function<void(const RunOutcome&)>& onRun);
+    // Ends the series under way (as Ctrl-C does, without the message).
+    void StopSeries();
     // Ctrl-C was pressed during the last activity.
     bool Stopped() const;
 

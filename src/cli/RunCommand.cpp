@@ -1,8 +1,10 @@
-// kov8130-cli run TEST.rta --port DEV [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr] [--times N]
-// [--no-download] [--uut DB.uut]: "Download Test and Run it" from the command line. Compiles the
-// test into the program folder's data/temp.rtp, downloads it, runs it (N times), parses each run's
-// result lines into the test and saves the results (default: the test's name with ".rtr"), then
-// prints what each state did. Ctrl-C stops the run with the KTU's abort sequence.
+// kov8130-cli run TEST.rta --port DEV|--virtual [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr]
+// [--times N] [--no-download] [--uut DB.uut]: "Download Test and Run it" from the command line,
+// through the same run series as the main window. Compiles the test into the program folder's
+// data/temp.rtp, downloads it, runs it (N times), parses each run's result lines into the test and
+// saves the results (default: the test's name with ".rtr"), then prints what each state did.
+// --virtual starts a virtual KTU (ktu-sim beside this program) instead of opening a port. Ctrl-C
+// stops the run with the KTU's abort sequence.
 
 #include "cli/Arguments.h"
 #include "cli/CliSupport.h"
@@ -60,12 +62,12 @@ std::string ReplaceExtension(const std::string& path, const char* extension) {
 
 int RunCommand(const std::vector<std::string>& arguments) {
     static constexpr std::string_view kSynopsis =
-        "kov8130-cli run TEST.rta --port DEV [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr] [--times N] "
-        "[--no-download] [--uut DB.uut] [--timeout-ticks N]";
+        "kov8130-cli run TEST.rta --port DEV|--virtual [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr] "
+        "[--times N] [--no-download] [--uut DB.uut] [--timeout-ticks N]";
     Arguments parsed;
     std::string problem;
     if (!parsed.Parse(arguments, {"--port", "--baud", "--protocol", "--timeout-ticks", "-o", "--times", "--uut"},
-                      {"--no-download"}, problem))
+                      {"--no-download", "--virtual"}, problem))
         return Usage(kSynopsis, problem);
     if (parsed.Positional().size() != 1) return Usage(kSynopsis, "one test file expected");
     CommSettings settings;
@@ -84,37 +86,40 @@ int RunCommand(const std::vector<std::string>& arguments) {
     const std::string output = parsed.Value("-o").value_or(ReplaceExtension(testPath, ".rtr"));
     const std::string caption = std::filesystem::path(testPath).filename().string();
 
-    LinkSession session(settings);
-    if (!parsed.Has("--no-download")) {
+    const bool download = !parsed.Has("--no-download");
+    if (download) {
         int stateNumber = 0, entry = 0;
         if (!test.CheckNextStates(stateNumber, entry))
             return Report(LoadMessage(msg::Err23NextStateMissing) + " (state " + std::to_string(stateNumber) + ", entry " +
                           std::to_string(entry) + ")");
-        const std::string script = RTA_Test::DefaultScriptPath();
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(script).parent_path(), error);
-        try {
-            test.Compile(script);
-        } catch (const RTA_Exception& failure) {
-            return Report(failure.Show());
-        }
-        if (const int code = session.Download(script, caption); code != 0)
-            return Report(LoadMessage(static_cast<MessageId>(code)));
     }
-
+    LinkSession session(settings, parsed.Has("--virtual"));
+    RunSeriesOptions options;
+    options.Times = times;
+    options.DownloadFirst = download;
+    options.DownloadEveryRun = false;
+    options.ScriptPath = RTA_Test::DefaultScriptPath();
+    options.Caption = caption;
+    int failure = -1;
     bool anyRunFailed = false;
-    for (int run = 1; run <= times; ++run) {
-        if (times > 1) std::cerr << "Test Run Count: " << run << '\n';
-        const int code = session.Run(caption);
-        if (code != 0) return Report(LoadMessage(static_cast<MessageId>(code)));
-        if (const Status status = test.ParseResults(session.Link().ResultLines()); status != 0)
-            return Report(LoadMessage(static_cast<MessageId>(status)));
-        if (!test.SaveResults(output)) return ReportStatus(msg::Err28, output);
-        const VerdictKind verdict = JudgeRun(test).Overall();
-        if (verdict == VerdictKind::Fail) anyRunFailed = true;
-        if (times > 1 && verdict != VerdictKind::NotAssessed)
-            std::cerr << "Run " << run << " verdict: " << (verdict == VerdictKind::Pass ? "PASS" : "FAIL") << '\n';
-    }
+    session.Run(test, options, [&](const RunOutcome& outcome) {
+        if (failure >= 0) return;
+        if (!outcome.Text.empty()) {
+            failure = Report(outcome.Text);
+        } else if (outcome.Code != 0) {
+            failure = Report(LoadMessage(static_cast<MessageId>(outcome.Code)));
+        } else if (!test.SaveResults(output)) {
+            failure = ReportStatus(msg::Err28, output);
+            session.StopSeries();
+        } else {
+            const VerdictKind verdict = JudgeRun(test).Overall();
+            if (verdict == VerdictKind::Fail) anyRunFailed = true;
+            if (times > 1 && verdict != VerdictKind::NotAssessed)
+                std::cerr << "Run " << outcome.RunNumber << " verdict: " << (verdict == VerdictKind::Pass ? "PASS" : "FAIL")
+                          << '\n';
+        }
+    });
+    if (failure >= 0) return failure;
     std::cout << "Results: " << output << '\n';
     PrintSummary(test, std::cout);
     PrintVerdicts(test, std::cout);

@@ -1,16 +1,17 @@
 #include "link/CommLink.h"
 
 #include "link/AThread.h"
+#include "link/VirtualKtu.h"
 #include "model/Text.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSerialPort>
 
 #include <algorithm>
-#include <termios.h>
+#include <cmath>
+#include <cstdio>
 
 namespace kov {
 
@@ -22,60 +23,54 @@ const char* const HazardText =
     "Hazardous voltages may be present!  Unable to\r\nverify that KTU has stopped running active test.\r\n"
     "Remove KTU power before handling any of the\r\ntest apparatus.";
 
-QSerialPort::Parity ToParity(std::uint8_t parity) {
-    switch (parity) {
-    case 1: return QSerialPort::OddParity;
-    case 2: return QSerialPort::EvenParity;
-    case 3: return QSerialPort::MarkParity;
-    case 4: return QSerialPort::SpaceParity;
-    default: return QSerialPort::NoParity;
-    }
-}
+// A device that does not exist: opening it fails with COM ERR 01, as for a missing adapter.
+constexpr const char* NoDevice = "/nonexistent/virtual-ktu";
 
-QSerialPort::DataBits ToDataBits(std::uint16_t bits) {
-    switch (bits) {
-    case 5: return QSerialPort::Data5;
-    case 6: return QSerialPort::Data6;
-    case 7: return QSerialPort::Data7;
-    default: return QSerialPort::Data8;
-    }
-}
+qint64 NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 }  // namespace
 
+const char* ActivityName(LinkActivity activity) {
+    switch (activity) {
+    case LinkActivity::Idle: return "Idle";
+    case LinkActivity::Starting: return "Starting";
+    case LinkActivity::Transferring: return "Transferring";
+    case LinkActivity::Running: return "Running";
+    case LinkActivity::Stopping: return "Stopping";
+    case LinkActivity::Confirming: return "Confirming";
+    }
+    return "?";
+}
+
 CommLink::CommLink(QObject* parent)
     : QObject(parent),
-      port_(new QSerialPort(this)),
-      xmodem_([this](const QByteArray& bytes) { port_->write(bytes); }, this) {
-    for (QTimer* timer : {&replyTimer_, &runWatchdog_, &xmodemWatchdog_}) timer->setSingleShot(true);
+      port_(new KtuPort(this)),
+      xmodem_([this](const QByteArray& bytes) { port_->Write(bytes.constData(), bytes.size()); }, this) {
+    for (QTimer* timer : {&replyTimer_, &runWatchdog_, &xmodemWatchdog_, &stepTimer_}) timer->setSingleShot(true);
+    stepTimer_.setTimerType(Qt::PreciseTimer);
     connect(&replyTimer_, &QTimer::timeout, this, &CommLink::OnReplyTimer);
     connect(&runWatchdog_, &QTimer::timeout, this, &CommLink::OnRunWatchdog);
     connect(&xmodemWatchdog_, &QTimer::timeout, this, &CommLink::OnXModemWatchdog);
-    connect(port_, &QSerialPort::readyRead, this, &CommLink::OnReadyRead);
-    connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        // A vanished device (adapter unplugged, simulator ended) is reopened by the next activity.
-        if (error == QSerialPort::ResourceError && port_->isOpen()) port_->close();
-    });
+    connect(&stepTimer_, &QTimer::timeout, this, &CommLink::OnStepTimer);
+    connect(port_, &KtuPort::Received, this, &CommLink::OnBytes);
     connect(&xmodem_, &XModemSender::Status, this, &CommLink::OnXModemStatus);
     connect(&xmodem_, &XModemSender::Error, this, &CommLink::OnXModemError);
     connect(&xmodem_, &XModemSender::Finished, this, &CommLink::OnXModemFinished);
 }
 
 CommLink::~CommLink() {
-    destroying_ = true;
-    // The worker waits on this thread for every hand-over; let it run out before the port goes.
-    if (thread_) {
-        AThread* thread = thread_;
-        thread->requestInterruption();
-        while (thread_ && !thread->isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        thread->wait();
-    }
+    observers_.clear();
+    for (QTimer* timer : {&replyTimer_, &runWatchdog_, &xmodemWatchdog_, &stepTimer_}) timer->stop();
+    // The worker's hand-overs are no longer run; it runs out and is joined here.
+    thread_.reset();
     xmodem_.disconnect(this);
-    if (port_->isOpen()) port_->close();
+    port_->disconnect(this);
+    port_->Close();
 }
 
 void CommLink::SetSettings(const CommSettings& settings) { settings_ = settings; }
+
+void CommLink::UseVirtualKtu(VirtualKtu* ktu) { virtualKtu_ = ktu; }
 
 void CommLink::AddObserver(CommObserver* observer) {
     if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
@@ -89,6 +84,12 @@ void CommLink::RemoveObserver(CommObserver* observer) {
 void CommLink::Notify(const std::function<void(CommObserver&)>& call) {
     const auto observers = observers_;  // an observer may remove itself
     for (CommObserver* observer : observers) call(*observer);
+}
+
+void CommLink::SetActivity(LinkActivity activity) {
+    if (activity_ == activity) return;
+    activity_ = activity;
+    emit ActivityChanged(activity);
 }
 
 void CommLink::SetIndicator(const std::string& text, IndicatorColour colour) {
@@ -115,159 +116,84 @@ void CommLink::ShowDownloadStep(const std::string& text) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Protocol layer
+// Port
 
 bool CommLink::OpenPort() {
-    if (port_->isOpen()) port_->close();
-    port_->setPortName(QString::fromStdString(PortDevice(settings_)));
-    port_->setBaudRate(settings_.BaudRate);
-    port_->setParity(ToParity(settings_.Parity));
-    port_->setStopBits(settings_.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    port_->setDataBits(ToDataBits(settings_.DataBits));
-    // XON/XOFF both ways; CTS handshake is added below, as the KTU holds CTS off while it is busy.
-    port_->setFlowControl(QSerialPort::SoftwareControl);
-    port_->setReadBufferSize(0);
-    if (!port_->open(QIODevice::ReadWrite)) {
+    if (!port_->Open(settings_)) {
         lastError_ = msg::ComErr01;
         return false;
-    }
-    termios settings{};
-    const int fd = static_cast<int>(port_->handle());
-    if (fd >= 0 && ::tcgetattr(fd, &settings) == 0) {
-        settings.c_cflag |= CRTSCTS;
-        ::tcsetattr(fd, TCSANOW, &settings);  // a pseudo-terminal has no CTS and ignores it
     }
     return true;
 }
 
 void CommLink::ClosePort() {
-    if (!port_->isOpen()) return;
-    port_->close();
-    if (port_->isOpen()) {
+    if (!port_->IsOpen()) return;
+    if (!port_->Close()) {
         lastError_ = msg::ComErr14;
         const std::string text = LoadMessage(msg::ComErr14);
         Notify([&](CommObserver& o) { o.PortCloseFailed(text); });
     }
 }
 
-bool CommLink::PortOpen() const { return port_->isOpen(); }
+bool CommLink::PortOpen() const { return port_->IsOpen(); }
 
 void CommLink::FlushLink() {
-    if (port_->isOpen()) port_->clear(QSerialPort::AllDirections);
+    port_->Clear();
     lines_.Clear();
     resultLines_.clear();
     Notify([](CommObserver& o) { o.ResultLinesCleared(); });
 }
 
-int CommLink::OutputFree() const {
-    return OutputBufferSize - static_cast<int>(std::min<qint64>(port_->bytesToWrite(), OutputBufferSize));
-}
-
 int CommLink::SendCommand(const std::string& text) {
-    if (!port_->isOpen()) return msg::ComErr13;
-    if (OutputFree() < static_cast<int>(text.size())) return msg::ComErr06;
-    if (port_->write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
-        return msg::ComErr13;
+    if (!port_->IsOpen()) return msg::ComErr13;
+    if (port_->OutputFree() < static_cast<int>(text.size())) return msg::ComErr06;
+    if (!port_->Write(text)) return msg::ComErr13;
     Notify([&](CommObserver& o) { o.CommandSent(text); });
     return 0;
 }
 
 int CommLink::SendLiveCommand(const std::string& text) {
-    if (downloading_) return msg::ComErr11;
-    if (!port_->isOpen() && !OpenPort()) return lastError_;
+    if (activity_ == LinkActivity::Transferring) return msg::ComErr11;
+    if (!port_->IsOpen() && !OpenPort()) return lastError_;
     return SendCommand(text);
 }
 
-void CommLink::WaitForEvents(int maxMilliseconds) {
-    // Waits for the next event, at most maxMilliseconds. processEvents rather than a nested
-    // QEventLoop: a quit of the application must not turn every later wait into a busy loop.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(std::max(1, maxMilliseconds));
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+int CommLink::SendLiveChannel(const std::string& channelCharacters) {
+    return SendLiveCommand("AN01" + channelCharacters + CRLF);
 }
 
-void CommLink::Pause(int milliseconds) {
-    QDeadlineTimer deadline(std::abs(milliseconds));
-    while (!deadline.hasExpired()) WaitForEvents(static_cast<int>(deadline.remainingTime()));
+int CommLink::SendLiveFrequency(std::uint16_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "NR01%04X\r\n", static_cast<unsigned>(value));
+    return SendLiveCommand(text);
 }
+
+int CommLink::SendLiveOutputs(std::uint16_t outputs) {
+    char text[16];
+    std::snprintf(text, sizeof text, "NO01%03X\r\n", static_cast<unsigned>(outputs & 0xFFF));
+    return SendLiveCommand(text);
+}
+
+int CommLink::SendBareExecute() { return SendLiveCommand("ET"); }
 
 void CommLink::ArmTimer(QTimer& timer) {
     timer.start(static_cast<int>(std::max<std::int64_t>(1, TicksToMilliseconds(settings_.TransferTimeoutTicks))));
 }
 
-bool CommLink::CheckStatus() {
-    Pause(100);
-    bool result = true;
-    replyTimedOut_ = false;
-    ArmTimer(replyTimer_);
-
-    // Stop any running test: "TC"/"TA" when one ran, "ER08" when none did.
-    do {
-        FlushLink();
-        lastError_ = SendCommand("AT");
-        Pause(50);
-        lastError_ = SendCommand(CRLF);
-        Pause(500);
-        if (Contains(lines_.LastLine, "ER08")) break;
-    } while (!Contains(lines_.LastLine, "TC") && !Contains(lines_.LastLine, "TA") && !replyTimedOut_ &&
-             lastError_ == 0);
-    if (result && lastError_ != 0) result = false;
-    replyTimer_.stop();
-    if (result && replyTimedOut_) {
-        lastError_ = msg::ComErr07;
-        result = false;
-    }
-
-    if (result) {
-        replyTimedOut_ = false;
-        FlushLink();
-        ArmTimer(replyTimer_);
-        do {
-            FlushLink();
-            lastError_ = SendCommand("ST");
-            Pause(100);
-            lastError_ = SendCommand(CRLF);
-            Pause(500);
-            if (Contains(lines_.LastLine, "ER")) break;
-        } while (!Contains(lines_.LastLine, "ST") && !replyTimedOut_ && lastError_ == 0);
-        if (result && lastError_ != 0) result = false;
-        replyTimer_.stop();
-        if (result && replyTimedOut_) {
-            lastError_ = msg::ComErr07;
-            result = false;
-        }
-    }
-
-    if (result && Contains(lines_.LastLine, "ER")) {
-        lastError_ = ParseErrorCode(CodeCharacters(lines_.LastLine));
-        result = false;
-    }
-    if (result && Contains(lines_.LastLine, "ST") && StatusReportsFailure(lines_.LastLine)) {
-        lastError_ = msg::ComErr09;
-        result = false;
-    }
-    return result;
+void CommLink::After(int milliseconds, std::function<void()> next) {
+    const int wait = static_cast<int>(std::lround(std::abs(milliseconds) * pauseScale_));
+    protocolWaitMs_ += wait;
+    afterStep_ = std::move(next);
+    stepTimer_.start(wait);
 }
 
-int CommLink::QueryFirmwareVersion() {
-    FlushLink();
-    lastError_ = SendCommand(std::string("RV") + CRLF);
-    if (lastError_ != 0) return 0;
-    replyTimedOut_ = false;
-    ArmTimer(replyTimer_);
-    while (!Contains(lines_.LastLine, "ER") && !Contains(lines_.LastLine, "R") && !replyTimedOut_)
-        WaitForEvents(100);
-    replyTimer_.stop();
-    if (Contains(lines_.LastLine, "ER") || replyTimedOut_) return 0;
-    const auto reply = ReadFirmwareReply(lines_.LastLine);
-    if (!reply) return 0;
-    Notify([&](CommObserver& o) { o.FirmwareShown(reply->PanelText); });
-    return reply->Version;
+void CommLink::OnStepTimer() {
+    auto next = std::move(afterStep_);
+    afterStep_ = nullptr;
+    if (next) next();
 }
 
-void CommLink::OnReadyRead() {
-    const QByteArray bytes = port_->readAll();
+void CommLink::OnBytes(const QByteArray& bytes) {
     for (const char c : bytes) {
         if (lines_.Feed(c)) OnLine();
     }
@@ -278,15 +204,184 @@ void CommLink::OnReadyRead() {
 void CommLink::OnLine() {
     const std::string line = lines_.LastLine;
     Notify([&](CommObserver& o) { o.LineReceived(line); });
-    if (!collecting_) return;
-    if (!frontPanelOpen_) {
-        resultLines_.push_back(line);
-        Notify([&](CommObserver& o) { o.ResultLineAdded(line); });
+    emit LineReceived(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    if (Collecting()) {
+        if (!frontPanelOpen_) {
+            resultLines_.push_back(line);
+            Notify([&](CommObserver& o) { o.ResultLineAdded(line); });
+        }
+        ProcessResultLine(line);
     }
-    ProcessResultLine(line);
+    if (onReply_) onReply_();
 }
 
-void CommLink::OnReplyTimer() { replyTimedOut_ = true; }
+void CommLink::OnReplyTimer() {
+    replyTimedOut_ = true;
+    if (onReply_) onReply_();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status check: "AT" until the KTU says a test stopped or none ran, then "ST" until it answers
+// its status. Each round waits as the KTU expects: 50 ms (AT) or 100 ms (ST) before the line end,
+// then 500 ms for the answer.
+
+void CommLink::StartStatusCheck(std::function<void(bool)> done) {
+    statusDone_ = std::move(done);
+    After(100, [this] {
+        checkResult_ = true;
+        checkError_ = 0;
+        replyTimedOut_ = false;
+        ArmTimer(replyTimer_);
+        AbortRound();
+    });
+}
+
+void CommLink::AbortRound() {
+    FlushLink();
+    checkError_ = SendCommand("AT");
+    After(50, [this] {
+        checkError_ = SendCommand(CRLF);
+        After(500, [this] {
+            if (Contains(lines_.LastLine, "ER08")) return EndAbortPhase();
+            if (!Contains(lines_.LastLine, "TC") && !Contains(lines_.LastLine, "TA") && !replyTimedOut_ &&
+                checkError_ == 0)
+                return AbortRound();
+            EndAbortPhase();
+        });
+    });
+}
+
+void CommLink::EndAbortPhase() {
+    if (checkResult_ && checkError_ != 0) checkResult_ = false;
+    replyTimer_.stop();
+    if (checkResult_ && replyTimedOut_) {
+        checkError_ = msg::ComErr07;
+        checkResult_ = false;
+    }
+    if (!checkResult_) return EndStatusCheck();
+    replyTimedOut_ = false;
+    FlushLink();
+    ArmTimer(replyTimer_);
+    StatusRound();
+}
+
+void CommLink::StatusRound() {
+    FlushLink();
+    checkError_ = SendCommand("ST");
+    After(100, [this] {
+        checkError_ = SendCommand(CRLF);
+        After(500, [this] {
+            if (Contains(lines_.LastLine, "ER")) return EndStatusPhase();
+            if (!Contains(lines_.LastLine, "ST") && !replyTimedOut_ && checkError_ == 0) return StatusRound();
+            EndStatusPhase();
+        });
+    });
+}
+
+void CommLink::EndStatusPhase() {
+    if (checkResult_ && checkError_ != 0) checkResult_ = false;
+    replyTimer_.stop();
+    if (checkResult_ && replyTimedOut_) {
+        checkError_ = msg::ComErr07;
+        checkResult_ = false;
+    }
+    EndStatusCheck();
+}
+
+void CommLink::EndStatusCheck() {
+    if (checkResult_ && Contains(lines_.LastLine, "ER")) {
+        checkError_ = ParseErrorCode(CodeCharacters(lines_.LastLine));
+        checkResult_ = false;
+    }
+    if (checkResult_ && Contains(lines_.LastLine, "ST") && StatusReportsFailure(lines_.LastLine)) {
+        checkError_ = msg::ComErr09;
+        checkResult_ = false;
+    }
+    auto done = std::move(statusDone_);
+    statusDone_ = nullptr;
+    if (done) done(checkResult_);
+}
+
+void CommLink::StartVersionQuery(std::function<void(int)> done) {
+    versionDone_ = std::move(done);
+    FlushLink();
+    lastError_ = SendCommand(std::string("RV") + CRLF);
+    if (lastError_ != 0) {
+        auto finish = std::move(versionDone_);
+        versionDone_ = nullptr;
+        // Reported from the event loop, like an answered query.
+        QTimer::singleShot(0, this, [finish] { finish(0); });
+        return;
+    }
+    replyTimedOut_ = false;
+    ArmTimer(replyTimer_);
+    replyWaitStart_ = NowMs();
+    onReply_ = [this] { CheckVersionReply(); };
+}
+
+void CommLink::CheckVersionReply() {
+    if (!Contains(lines_.LastLine, "ER") && !Contains(lines_.LastLine, "R") && !replyTimedOut_) return;
+    onReply_ = nullptr;
+    protocolWaitMs_ += static_cast<double>(NowMs() - replyWaitStart_);
+    replyTimer_.stop();
+    int version = 0;
+    if (!Contains(lines_.LastLine, "ER") && !replyTimedOut_) {
+        if (const auto reply = ReadFirmwareReply(lines_.LastLine)) {
+            Notify([&](CommObserver& o) { o.FirmwareShown(reply->PanelText); });
+            version = reply->Version;
+        }
+    }
+    auto done = std::move(versionDone_);
+    versionDone_ = nullptr;
+    // Goes on once the rest of the received bytes is read, not in the middle of them.
+    if (done) QTimer::singleShot(0, this, [done, version] { done(version); });
+}
+
+bool CommLink::CheckStatus(std::function<void(bool)> done) {
+    if (ActivityUnderWay()) return false;
+    exchange_ = true;
+    StartStatusCheck([this, done = std::move(done)](bool passed) {
+        exchange_ = false;
+        lastError_ = checkError_;
+        if (done) done(passed);
+    });
+    return true;
+}
+
+bool CommLink::QueryFirmwareVersion(std::function<void(int)> done) {
+    if (ActivityUnderWay()) return false;
+    exchange_ = true;
+    StartVersionQuery([this, done = std::move(done)](int version) {
+        exchange_ = false;
+        if (done) done(version);
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start sequence: the virtual KTU when one is used, then the port.
+
+void CommLink::PreparePort(std::function<void(bool)> next) {
+    if (virtualKtu_ && !virtualKtu_->Running()) {
+        // A new pseudo-terminal: the port must be opened on it afresh.
+        port_->Close();
+        auto ready = std::make_shared<QMetaObject::Connection>();
+        auto failed = std::make_shared<QMetaObject::Connection>();
+        auto proceed = [this, ready, failed, next](bool started) {
+            disconnect(*ready);
+            disconnect(*failed);
+            settings_.PortName = started && virtualKtu_ ? virtualKtu_->Device().toStdString() : NoDevice;
+            next(port_->IsOpen() || OpenPort());
+        };
+        *ready = connect(virtualKtu_, &VirtualKtu::Ready, this, [proceed] { proceed(true); });
+        *failed = connect(virtualKtu_, &VirtualKtu::Failed, this, [proceed] { proceed(false); });
+        if (!virtualKtu_->Starting()) virtualKtu_->Start();
+        return;
+    }
+    if (virtualKtu_) settings_.PortName = virtualKtu_->Device().toStdString();
+    // Reported from the event loop, so that a caller never sees its handler before Run returns.
+    QTimer::singleShot(0, this, [this, next] { next(port_->IsOpen() || OpenPort()); });
+}
 
 // ---------------------------------------------------------------------------------------------
 // Run
@@ -323,10 +418,16 @@ void CommLink::ShowLiveFields(const std::string& line, bool state, bool time, bo
             }
         }
     }
+    if (state || time) {
+        const auto number = LiveStateNumber(line);
+        const auto ticks = LiveTestTime(line);
+        if (number && ticks) Notify([&](CommObserver& o) { o.StateLineShown(*number, *ticks); });
+    }
 }
 
 void CommLink::ProcessResultLine(const std::string& line) {
     ArmTimer(runWatchdog_);
+    bool ended = false;
     if (line.size() >= 2) {
         if (frontPanelOpen_) Notify([](CommObserver& o) { o.FrontPanelRunningMarkAdvanced(); });
         if (runningMark_) ToggleIndicator("Test Running", IndicatorColour::Lime);
@@ -343,7 +444,7 @@ void CommLink::ProcessResultLine(const std::string& line) {
                 if (lastError_ >= msg::KtuErr03 || !frontPanelOpen_) {
                     resultLines_.clear();
                     Notify([](CommObserver& o) { o.ResultLinesCleared(); });
-                    collecting_ = false;
+                    ended = true;
                 }
             }
             break;
@@ -352,10 +453,10 @@ void CommLink::ProcessResultLine(const std::string& line) {
             break;
         case 'T':
             if (line == "TC") {
-                collecting_ = false;
+                ended = true;
             } else if (line == "TA") {
                 lastError_ = msg::ComErr05;
-                collecting_ = false;
+                ended = true;
             } else {
                 ShowLiveFields(line, true, true, true);
             }
@@ -364,39 +465,57 @@ void CommLink::ProcessResultLine(const std::string& line) {
             break;
         }
     }
-    if (!collecting_) {
-        runWatchdog_.stop();
-        runningMark_ = false;
-        Finish(nullptr);
+    if (ended) RunEnded();
+}
+
+void CommLink::RunEnded() {
+    runWatchdog_.stop();
+    runningMark_ = false;
+    if (activity_ == LinkActivity::Stopping) {
+        // The stop's status check still runs; the run is reported when it has finished. Its
+        // lines are kept: a run that completed just before the stop keeps its results.
+        stoppedRunLines_ = resultLines_;
+        SetActivity(LinkActivity::Confirming);
+        return;
     }
+    Finish(nullptr);
 }
 
 void CommLink::OnRunWatchdog() {
     replyTimedOut_ = false;
-    if (!collecting_) return;
-    runningMark_ = false;
+    if (!Collecting()) return;
     lastError_ = msg::ComErr07;
-    Finish(nullptr);
+    RunEnded();
 }
 
 bool CommLink::Run(const std::string& caption, bool showStatus, CompletionHandler handler) {
-    if (activity_) return false;
-    activity_ = true;
-    busy_ = true;
+    if (ActivityUnderWay()) return false;
+    kind_ = ActivityKind::Run;
+    abortRequested_ = false;
+    SetActivity(LinkActivity::Starting);
     onComplete_ = std::move(handler);
     lastError_ = 0;
-    collecting_ = false;
+    showStatus_ = showStatus;
+    runCaption_ = caption;
     SetIndicator("Checking Status", IndicatorColour::Yellow);
+    PreparePort([this](bool opened) { RunAfterPort(opened); });
+    return true;
+}
 
-    bool ok = port_->isOpen() || OpenPort();
-    if (ok) ok = CheckStatus();
+void CommLink::RunAfterPort(bool opened) {
+    if (!opened) return RunAfterStatus(false);
+    StartStatusCheck([this](bool passed) {
+        lastError_ = checkError_;
+        RunAfterStatus(passed);
+    });
+}
+
+void CommLink::RunAfterStatus(bool passed) {
+    bool ok = passed;
     SetIndicator("Checking Status", IndicatorColour::ButtonFace);
-    if (ok) {
-        busy_ = false;
-        if (abortRequested_) {
-            lastError_ = msg::ComErr05;
-            ok = false;
-        }
+    if (ok && abortRequested_) {
+        lastError_ = msg::ComErr05;
+        ok = false;
     }
     if (ok) {
         FlushLink();
@@ -404,20 +523,19 @@ bool CommLink::Run(const std::string& caption, bool showStatus, CompletionHandle
         ok = lastError_ == 0;
     }
     if (ok) {
-        collecting_ = true;
+        SetActivity(LinkActivity::Running);
         ArmTimer(runWatchdog_);
     }
-    if (ok && showStatus) {
+    if (ok && showStatus_) {
         ResetRunDisplay();
         ShowRunPanel();
         Notify([](CommObserver& o) { o.TestStatusButtonPressed(true); });
-        SetCaption(caption);
+        SetCaption(runCaption_);
     }
     if (!ok) {
         resultLines_.clear();
         Finish(nullptr);
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,31 +543,42 @@ bool CommLink::Run(const std::string& caption, bool showStatus, CompletionHandle
 
 bool CommLink::Download(const std::string& fileName, const std::string& caption, CompletionHandler handler,
                         bool showPanel) {
-    if (activity_) return false;
-    activity_ = true;
-    busy_ = true;
+    if (ActivityUnderWay()) return false;
+    kind_ = ActivityKind::Download;
+    abortRequested_ = false;
+    SetActivity(LinkActivity::Starting);
     onComplete_ = std::move(handler);
     downloadFileName_ = fileName;
     lastError_ = 0;
     SetCaption(caption);
     if (showPanel) Notify([](CommObserver& o) { o.DownloadPanelShown(); });
-
     ShowDownloadStep("Opening PC com port...");
-    if (!port_->isOpen() && !OpenPort()) {
+    PreparePort([this](bool opened) { DownloadAfterPort(opened); });
+    return true;
+}
+
+void CommLink::DownloadAfterPort(bool opened) {
+    if (!opened) {
         lastError_ = msg::ComErr01;
-        Finish(nullptr);
-        return true;
+        return Finish(nullptr);
     }
     ShowDownloadStep("Checking KTU status...");
     SetIndicator("Checking Status", IndicatorColour::Yellow);
-    if (!CheckStatus()) {
-        Finish(nullptr);
-        return true;
-    }
+    StartStatusCheck([this](bool passed) {
+        lastError_ = checkError_;
+        DownloadAfterStatus(passed);
+    });
+}
+
+void CommLink::DownloadAfterStatus(bool passed) {
+    if (!passed) return Finish(nullptr);
     ShowDownloadStep("Checking KTU firmware version...");
     SetIndicator("Checking Version", IndicatorColour::ButtonFace);
-    firmwareVersion_ = QueryFirmwareVersion();
+    StartVersionQuery([this](int version) { DownloadAfterVersion(version); });
+}
 
+void CommLink::DownloadAfterVersion(int version) {
+    firmwareVersion_ = version;
     const bool useXModem = settings_.Protocol == ProtocolXModem && firmwareVersion_ >= 102;
     downloadProtocol_ = useXModem ? "XModem" : "ASCII";
     ShowDownloadStep("Downloading Test to KTU using:");
@@ -458,11 +587,10 @@ bool CommLink::Download(const std::string& fileName, const std::string& caption,
         StartXModemTransfer();
     else
         StartAsciiTransfer();
-    return true;
 }
 
 void CommLink::StartXModemTransfer() {
-    downloading_ = true;
+    SetActivity(LinkActivity::Transferring);
     cancelProtocolOnIdle_ = false;
     lastBlockNumber_ = 0;
     QFile file(QString::fromStdString(downloadFileName_));
@@ -477,7 +605,6 @@ void CommLink::StartXModemTransfer() {
         FlushLink();
         lastError_ = SendCommand(std::string("NTX") + CRLF);
         if (lastError_ == 0) {
-            busy_ = false;
             const std::int64_t watchdogMs = TicksToMilliseconds(settings_.TransferTimeoutTicks);
             XModemSender::Options options;
             options.HandshakeWaitMs = xmodemHandshakeMs_;
@@ -515,15 +642,16 @@ void CommLink::OnXModemError(int result) {
 void CommLink::OnXModemFinished(int result) {
     xmodemWatchdog_.stop();
     // The KTU checks the script once the file is in and answers an error as "ER" and the code
-    // right behind its last ACK; give those characters a moment to arrive.
+    // right behind its last ACK, without a line end; give those characters a moment to arrive
+    // (a busy KTU, or a busy host, takes more than a tenth of a second).
     if (result == XModemSender::Completed)
-        QTimer::singleShot(150, this, [this] { EndXModemTransfer(); });
+        After(300, [this] { EndXModemTransfer(); });
     else
         EndXModemTransfer();
 }
 
 void CommLink::EndXModemTransfer() {
-    if (!downloading_) return;
+    if (activity_ != LinkActivity::Transferring) return;
     const auto errorAt = [](const std::string& text) -> std::optional<MessageId> {
         const auto at = text.find("ER");
         if (at == std::string::npos) return std::nullopt;
@@ -538,7 +666,7 @@ void CommLink::EndXModemTransfer() {
 
 void CommLink::OnXModemWatchdog() {
     replyTimedOut_ = false;
-    if (!downloading_ || !xmodem_.Active()) return;
+    if (activity_ != LinkActivity::Transferring || !xmodem_.Active()) return;
     cancelProtocolOnIdle_ = true;
     lastError_ = msg::ComErr10;
     ScheduleIdle();
@@ -547,41 +675,38 @@ void CommLink::OnXModemWatchdog() {
 void CommLink::StartAsciiTransfer() {
     if (abortRequested_) {
         lastError_ = msg::ComErr04;
-        Finish(nullptr);
-        return;
+        return Finish(nullptr);
     }
-    downloading_ = true;
+    SetActivity(LinkActivity::Transferring);
     sentCount_ = 0;
-    auto* thread = new AThread(this, downloadFileName_);
-    thread_ = thread;
-    connect(thread, &QThread::finished, this, [this, thread] {
-        thread_ = nullptr;
-        if (!destroying_) Finish(thread);
-    });
-    thread->start(QThread::NormalPriority);
-    busy_ = false;
+    fileSize_ = 0;
+    thread_ = std::make_unique<AThread>(this, downloadFileName_);
+    thread_->Start();
 }
 
 void CommLink::AsciiBegin() {
-    if (thread_ && !thread_->isInterruptionRequested()) lastError_ = 0;
+    if (thread_ && !thread_->StopRequested()) lastError_ = 0;
     FlushLink();
-    initialOutputFree_ = OutputFree();
+    initialOutputFree_ = port_->OutputFree();
 }
 
-void CommLink::SendChar(char c, AThread* thread) {
-    while (OutputFree() < 1) {
-        // Flow control holds the line; keep the stop command usable while waiting for room.
-        if (thread->isInterruptionRequested() || !port_->isOpen()) {
-            lastError_ = msg::ComErr06;
-            thread->requestInterruption();
-            return;
-        }
-        port_->waitForBytesWritten(0);
-        WaitForEvents(20);
+void CommLink::AsciiFileOpened(std::int64_t size) { fileSize_ = size; }
+
+void CommLink::AsciiFileError(int code) { lastError_ = code; }
+
+int CommLink::SendChar(char c, AThread* thread) {
+    if (!port_->IsOpen()) {
+        lastError_ = msg::ComErr06;
+        thread->RequestStop();
+        return 0;
     }
-    port_->write(&c, 1);
+    if (port_->OutputFree() < 1) {
+        // Flow control holds the line; the worker tries again, and the stop command stays usable.
+        port_->Push();
+        return 0;
+    }
+    port_->Write(&c, 1);
     ++sentCount_;
-    thread->sentCount_ = sentCount_;
     if (sentCount_ % 500 == 0) {
         if (fileSize_ > 0) {
             const int percent = static_cast<int>(sentCount_ * 100 / fileSize_);
@@ -591,14 +716,35 @@ void CommLink::SendChar(char c, AThread* thread) {
     }
     if (lines_.LastLine.size() >= 2 && lines_.LastLine.compare(0, 2, "ER") == 0) {
         lastError_ = ParseErrorCode(CodeCharacters(lines_.LastLine));
-        thread->requestInterruption();
+        thread->RequestStop();
+    }
+    return 1;
+}
+
+void CommLink::AsciiStoppedWaitingForRoom() { lastError_ = msg::ComErr06; }
+
+void CommLink::AsciiSent() {
+    // The progress is shown every 500 characters; the last part of the file completes it.
+    if (fileSize_ > 0 && sentCount_ % 500 != 0) {
+        const int percent = static_cast<int>(sentCount_ * 100 / fileSize_);
+        Notify([&](CommObserver& o) { o.ProgressChanged(percent); });
     }
 }
 
 bool CommLink::WaitForDrain() {
-    const bool drained = !port_->isOpen() || OutputFree() == initialOutputFree_;
-    if (!drained) ToggleIndicator("Please Wait...", IndicatorColour::Fuchsia);
+    const bool drained = !port_->IsOpen() || port_->OutputFree() == initialOutputFree_;
+    if (!drained) {
+        port_->Push();
+        ToggleIndicator("Please Wait...", IndicatorColour::Fuchsia);
+    }
     return drained;
+}
+
+void CommLink::AsciiEnded(AThread* thread) {
+    if (thread_.get() != thread) return;
+    // The thread object is in the middle of its own notification: it goes at the next turn.
+    thread_.release()->deleteLater();
+    Finish(thread);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -606,42 +752,74 @@ bool CommLink::WaitForDrain() {
 
 int CommLink::Abort() {
     lastError_ = 0;
-    if (busy_) {
+    switch (activity_) {
+    case LinkActivity::Starting:
         abortRequested_ = true;
         return 0;
-    }
-    if (!downloading_ && !collecting_) return 0;
-    if (downloading_) {
-        if (thread_) thread_->requestInterruption();
+    case LinkActivity::Transferring:
+        if (thread_) thread_->RequestStop();
         lastError_ = msg::ComErr04;
         xmodem_.Cancel();
         return msg::ComErr04;
-    }
-    // The "AT" makes the KTU answer "TA", which ends the run with COM ERR 05 through the line handling.
-    if (!CheckStatus() && lastError_ != 0 && lastError_ != msg::ComErr05 && lastError_ < msg::KtuErr01) {
-        Notify([](CommObserver& o) { o.HazardWarningShown(HazardText); });
+    case LinkActivity::Running:
+        // The "AT" of the status check makes the KTU answer "TA", which ends the run with
+        // COM ERR 05 through the line handling; the run is reported once the check has finished.
+        SetActivity(LinkActivity::Stopping);
+        StartStatusCheck([this](bool passed) { StopCheckEnded(passed); });
+        return 0;
+    case LinkActivity::Idle:
+    case LinkActivity::Stopping:
+    case LinkActivity::Confirming:
+        return 0;
     }
     return 0;
 }
 
+void CommLink::StopCheckEnded(bool passed) {
+    if (!passed && checkError_ != 0 && checkError_ != msg::ComErr05 && checkError_ < msg::KtuErr01)
+        Notify([](CommObserver& o) { o.HazardWarningShown(HazardText); });
+    if (activity_ == LinkActivity::Stopping) {
+        if (!passed) {
+            // The stop is not confirmed: the run goes on until it ends by itself, at the latest
+            // on its watchdog.
+            SetActivity(LinkActivity::Running);
+            return;
+        }
+        // No "TA" came, but the KTU says no test runs (ER08): the run is over.
+        runWatchdog_.stop();
+        runningMark_ = false;
+        lastError_ = msg::ComErr05;
+        resultLines_.clear();
+    } else if (activity_ == LinkActivity::Confirming) {
+        resultLines_ = std::move(stoppedRunLines_);
+    }
+    stoppedRunLines_.clear();
+    Finish(nullptr);
+}
+
 void CommLink::Finish(QObject* sender) {
-    if (!activity_) return;
+    if (activity_ == LinkActivity::Idle) return;
     SetIndicator("Ready", IndicatorColour::ButtonFace);
     indicatorToggle_ = false;
     Notify([](CommObserver& o) { o.WindowHidden(); });
     Notify([](CommObserver& o) { o.TestStatusButtonPressed(false); });
-    abortRequested_ = busy_ = collecting_ = downloading_ = false;
-    activity_ = false;
+    abortRequested_ = false;
+    kind_ = ActivityKind::None;
     runWatchdog_.stop();
     xmodemWatchdog_.stop();
+    SetActivity(LinkActivity::Idle);
     // The handler runs from the event loop, not from inside the port's read handler or a timer,
     // so it may start the next activity at once.
     CompletionHandler handler = std::move(onComplete_);
     onComplete_ = nullptr;
     const int code = lastError_;
-    if (handler)
-        QMetaObject::invokeMethod(
-            this, [handler = std::move(handler), sender, code] { handler(sender, code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, handler = std::move(handler), sender, code] {
+            emit ActivityFinished(code);
+            if (handler) handler(sender, code);
+        },
+        Qt::QueuedConnection);
 }
 
 void CommLink::ScheduleIdle() {

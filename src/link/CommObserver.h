@@ -2,6 +2,7 @@
 // What the communication window and the main window show of a download or run. The link tells its
 // observers; it never reaches into a window. Every call comes on the thread that owns the link.
 
+#include <cstdint>
 #include <string>
 
 namespace kov {
@@ -23,6 +24,9 @@ public:
     virtual void WindowHidden() {}
     virtual void StateShown(int /*stateNumber*/) {}                 // lblState
     virtual void TimeShown(const std::string& /*text*/) {}          // lblTime, "%9.3f S"
+    // A run line that carries both a state number and a test time (ticks of 100 us), after the
+    // two calls above: the state and the time it reported, together, one call per line.
+    virtual void StateLineShown(int /*stateNumber*/, std::uint32_t /*ticks*/) {}
     // Sense input 1..6 lit (red, white font) or back to button face with black font. With the front
     // panel open these are its "Sense Input Status" indicators.
     virtual void InputIndicatorChanged(int /*input*/, bool /*lit*/) {}

@@ -1,6 +1,6 @@
 #include "link/XModemSender.h"
 
-#include "link/Crc16.h"
+#include "protocol/Crc16.h"
 
 #include <algorithm>
 #include <cstring>

@@ -47,6 +47,7 @@ constexpr const char* Usage =
     "  --overflow-in-run MS  report ER05 once, MS milliseconds after \"ET\", while the test keeps running\n"
     "  --log FILE            write every command received and every line sent, time-stamped\n"
     "  --save-download FILE  write the last downloaded script as the KTU keeps it\n"
+    "  --exit-with-parent    end (removing the link) as soon as the process that started it ends\n"
     "  --help                this text\n"
     "Exit codes: 0 after SIGTERM/SIGINT, 1 when the pseudo-terminal cannot be set up, 2 on a usage error.\n";
 
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     using namespace kov::sim;
     DeviceOptions options;
     std::string linkPath, relayFile, logFile, saveFile;
+    bool exitWithParent = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char*& out) {
@@ -142,6 +144,8 @@ int main(int argc, char** argv)
         } else if (arg == "--log") {
             if (!value(text)) return UsageError("--log needs a file");
             logFile = text;
+        } else if (arg == "--exit-with-parent") {
+            exitWithParent = true;
         } else if (arg == "--save-download") {
             if (!value(text)) return UsageError("--save-download needs a file");
             saveFile = text;
@@ -199,6 +203,9 @@ int main(int argc, char** argv)
     sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // The starter's process id; once it has ended this process has another parent.
+    const pid_t parent = getppid();
+
     PtyPort port;
     std::string error;
     if (!port.Open(linkPath, error)) {
@@ -212,6 +219,8 @@ int main(int argc, char** argv)
     std::string pending;
     unsigned char buffer[4096];
     while (!StopRequested) {
+        if (exitWithParent && getppid() != parent)
+            break;
         pollfd fd{port.Fd(), static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
         const int timeout = pending.empty() ? static_cast<int>(device.IdleWaitMs()) : 1;
         const int ready = poll(&fd, 1, timeout);

@@ -1,6 +1,6 @@
 #include "FakeKtu.h"
 
-#include "link/Crc16.h"
+#include "protocol/Crc16.h"
 
 #include <cerrno>
 #include <cstdio>

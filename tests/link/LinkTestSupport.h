@@ -39,6 +39,31 @@ inline bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
     return true;
 }
 
+// The status check and the firmware query of a link that has nothing else under way, waited for
+// with the event loop running.
+inline bool CheckStatusNow(CommLink& link) {
+    bool done = false, passed = false;
+    if (!link.CheckStatus([&](bool result) {
+            passed = result;
+            done = true;
+        }))
+        return false;
+    WaitUntil([&] { return done; }, 120000);
+    return passed;
+}
+
+inline int QueryFirmwareVersionNow(CommLink& link) {
+    bool done = false;
+    int version = -1;
+    if (!link.QueryFirmwareVersion([&](int result) {
+            version = result;
+            done = true;
+        }))
+        return -1;
+    WaitUntil([&] { return done; }, 120000);
+    return version;
+}
+
 struct Completion {
     int calls = 0;
     int code = -1;

@@ -65,7 +65,7 @@ TEST_F(FakeKtuLink, StatusCheckPassesOnlyWithoutHardwareFailureBits) {
         ASSERT_TRUE(fake.Start(port, options));
         MakeLink();
         ASSERT_TRUE(link->OpenPort());
-        EXPECT_EQ(link->CheckStatus(), c.passes) << c.status;
+        EXPECT_EQ(CheckStatusNow(*link), c.passes) << c.status;
         EXPECT_EQ(link->LastError(), c.passes ? 0 : 10009) << c.status;
         const auto commands = fake.Commands();
         ASSERT_GE(commands.size(), 2u);
@@ -81,7 +81,7 @@ TEST_F(FakeKtuLink, SilentKtuTimesOutAfterRepeatingAT) {
     StartKtu(options);
     MakeLink(18);  // about one second
     ASSERT_TRUE(link->OpenPort());
-    EXPECT_FALSE(link->CheckStatus());
+    EXPECT_FALSE(CheckStatusNow(*link));
     EXPECT_EQ(link->LastError(), 10007);
     const auto commands = ktu.Commands();
     EXPECT_GE(commands.size(), 2u);
@@ -138,7 +138,7 @@ TEST_F(FakeKtuLink, FirmwarePanelText) {
     StartKtu(options);
     MakeLink();
     ASSERT_TRUE(link->OpenPort());
-    EXPECT_EQ(link->QueryFirmwareVersion(), 201);
+    EXPECT_EQ(QueryFirmwareVersionNow(*link), 201);
     ASSERT_EQ(observer.firmware.size(), 1u);
     EXPECT_EQ(observer.firmware[0], "KTU Firmware: R20105");
 }
@@ -267,10 +267,16 @@ TEST_F(FakeKtuLink, StopOfAnUnansweredRunWarnsOfHazardousVoltages) {
     ASSERT_TRUE(WaitUntil([this] { return link->ResultLines().size() >= 2; }, 5000));
     ktu.Stop();  // the KTU dies mid-run
     EXPECT_EQ(link->Abort(), 0);
+    // The stop's status check runs on while the window stays usable; the warning comes first,
+    // then the run's completion.
+    EXPECT_EQ(link->Activity(), LinkActivity::Stopping);
+    std::size_t hazardsAtCompletion = 0;
+    QObject::connect(link.get(), &CommLink::ActivityFinished, [&] { hazardsAtCompletion = observer.hazards.size(); });
+    ASSERT_TRUE(done.Wait(15000));
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_EQ(hazardsAtCompletion, 1u);
     ASSERT_EQ(observer.hazards.size(), 1u);
     EXPECT_EQ(observer.hazards[0].substr(0, 34), "Hazardous voltages may be present!");
-    ASSERT_TRUE(done.Wait(5000));
-    EXPECT_EQ(done.calls, 1);
 }
 
 TEST_F(FakeKtuLink, CommandThatDoesNotFitIsNotSent) {

@@ -5,6 +5,7 @@
 #include "LineRelay.h"
 #include "LinkTestSupport.h"
 
+#include "link/VirtualKtu.h"
 #include "model/RTA_Test.h"
 #include "uut/RTA_UUT.h"
 
@@ -25,28 +26,21 @@ namespace {
 const std::string kProgramDir = KOV_PROGRAM_DIR;
 const std::string kSamples = std::string(KOV_SOURCE_DIR) + "/data/samples/";
 
+// ktu-sim from the program folder, started as the program starts it (VirtualKtu); Start puts the
+// pseudo-terminal it serves into device.
 class KtuSim {
 public:
-    ~KtuSim() { Stop(); }
-    bool Start(const std::string& link, QStringList options) {
-        options.prepend(QString::fromStdString(link));
-        options.prepend("--link");
-        process_.setProgram(QString::fromStdString(kProgramDir + "/ktu-sim"));
-        process_.setArguments(options);
-        process_.start();
-        if (!process_.waitForStarted(5000)) return false;
-        return WaitUntil([this] { return process_.canReadLine() || process_.state() != QProcess::Running; }, 5000) &&
-               process_.readLine().startsWith("ktu-sim ready on");
+    bool Start(std::string& device, const QStringList& options) {
+        ktu_.SetProgram(QString::fromStdString(kProgramDir + "/ktu-sim"));
+        ktu_.SetArguments(options);
+        if (!ktu_.StartAndWait()) return false;
+        device = ktu_.Device().toStdString();
+        return true;
     }
-    void Stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(1000);
-    }
+    void Stop() { ktu_.Stop(); }
 
 private:
-    QProcess process_;
+    VirtualKtu ktu_;
 };
 
 class KtuSimLink : public ::testing::Test {
@@ -58,9 +52,9 @@ protected:
         saved = Path("saved.rtp");
     }
     std::string Path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
-    void StartSim(QStringList options, const std::string& link = {}) {
+    void StartSim(QStringList options) {
         options << "--save-download" << QString::fromStdString(saved);
-        ASSERT_TRUE(sim.Start(link.empty() ? port : link, options));
+        ASSERT_TRUE(sim.Start(port, options));
     }
     void MakeLink(const std::string& device, std::int32_t ticks = 18, std::uint8_t protocol = ProtocolXModem) {
         CommSettings settings = TestSettings(device, ticks);
@@ -117,7 +111,7 @@ TEST_F(KtuSimLink, StatusCheck) {
         ASSERT_TRUE(one.Start(port, c.options));
         MakeLink(port, 18);
         ASSERT_TRUE(link->OpenPort());
-        EXPECT_EQ(link->CheckStatus(), c.code == 0) << c.options.join(' ').toStdString();
+        EXPECT_EQ(CheckStatusNow(*link), c.code == 0) << c.options.join(' ').toStdString();
         EXPECT_EQ(link->LastError(), c.code) << c.options.join(' ').toStdString();
         link.reset();
     }
@@ -277,7 +271,7 @@ TEST_F(KtuSimLink, RelayFaultsOnTheWayToTheSimulator) {
         ASSERT_EQ(observer.transferErrors.size(), 1u);
         EXPECT_EQ(observer.transferErrors[0].rfind("APD Com Error: ", 0), 0u);
         // The KTU is back in command mode and answers a status check.
-        EXPECT_TRUE(link->CheckStatus());
+        EXPECT_TRUE(CheckStatusNow(*link));
         link.reset();
     }
 }
@@ -305,8 +299,14 @@ TEST_F(KtuSimLink, SimulatorReceivesFromLrzsz) {
 // kov8130-cli run and download against the simulator, as a user would call them.
 class CliAgainstKtuSim : public KtuSimLink {
 protected:
-    int Cli(QStringList arguments, std::string& out, std::string& err, std::function<void(QProcess&)> during = {}) {
+    int Cli(QStringList arguments, std::string& out, std::string& err, std::function<void(QProcess&)> during = {},
+            const QString& simArguments = {}) {
         QProcess cli;
+        if (!simArguments.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("KOV_KTU_SIM_ARGS", simArguments);
+            cli.setProcessEnvironment(environment);
+        }
         cli.start(QString::fromStdString(kProgramDir + "/kov8130-cli"), arguments);
         EXPECT_TRUE(cli.waitForStarted(5000));
         if (during) during(cli);
@@ -361,4 +361,28 @@ TEST_F(CliAgainstKtuSim, DownloadByAsciiAndPortFailures) {
     EXPECT_EQ(Cli({"download", QString::fromStdString(script), "--port", "COM99"}, out, err), 1);
     EXPECT_NE(err.find("COM ERR 01"), std::string::npos) << err;
     EXPECT_EQ(Cli({"download", QString::fromStdString(script)}, out, err), 2);  // no --port
+}
+
+TEST_F(CliAgainstKtuSim, VirtualKtuShowsEveryStateWithItsOwnStartTimeAndTheWholeDownload) {
+    // No port and no set-up: the tool starts its own virtual KTU. The ASCII download's progress
+    // ends at 100 %, and state 2 is shown with the test time of the line that entered it.
+    const std::string log = Path("sim.log");
+    std::string out, err;
+    ASSERT_EQ(Cli({"run", QString::fromStdString(kSamples + "overcurrent.rta"), "--virtual", "--protocol", "ascii", "-o",
+                   QString::fromStdString(Path("virtual.rtr"))},
+                  out, err, {}, QString::fromStdString("--speed 5 --log " + log)),
+              0)
+        << err;
+    EXPECT_NE(err.find("Protocol: ASCII"), std::string::npos) << err;
+    EXPECT_NE(err.find("Downloaded 100 %"), std::string::npos) << err;
+    const std::string sent = ReadWholeFile(log);
+    const auto at = sent.find(" C01S02T");
+    ASSERT_NE(at, std::string::npos) << sent;
+    const long ticks = std::stol(sent.substr(at + 8, 8), nullptr, 16);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "State 2   Test time %.3f S", ticks / 10000.0);
+    EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err;
+    EXPECT_NE(out.find("State 2 "), std::string::npos) << out;
+
+    EXPECT_EQ(Cli({"run", QString::fromStdString(kSamples + "overcurrent.rta"), "--virtual", "--port", "COM1"}, out, err), 2);
 }

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -96,6 +98,10 @@ RunCommands::RunCommands(TStateFRM& mainWindow, TCommFRM& comm) : QObject(&mainW
 {
     setObjectName(QStringLiteral("RunCommands"));
     comm.Link().AddObserver(this);
+    series_ = new RunSeries(comm.Link(), this);
+    series_->BeforeNextRun = [this](int, bool download) { return BeforeNextRun(download); };
+    connect(series_, &RunSeries::RunFinished, this, &RunCommands::RunFinished);
+    connect(series_, &RunSeries::SeriesEnded, this, &RunCommands::SeriesEnded);
     connect(&comm, &TCommFRM::Hidden, this, [this] { TestStatusButtonPressed(false); });
     // The main window is being torn down when the communication window goes; what the link still
     // reports while it ends (an ASCII transfer running out) must not reach the main window.
@@ -103,6 +109,8 @@ RunCommands::RunCommands(TStateFRM& mainWindow, TCommFRM& comm) : QObject(&mainW
         if (comm_)
             comm_->Link().RemoveObserver(this);
         comm_ = nullptr;
+        delete series_;
+        series_ = nullptr;
     });
 }
 
@@ -186,15 +194,29 @@ bool RunCommands::CheckNextStateLinks()
 
 void RunCommands::StopAtClose()
 {
-    if (comm_ && comm_->PortOpen())
+    if (!comm_ || !comm_->PortOpen())
+        return;
+    if (series_ && series_->Active())
+        series_->Stop();
+    else
         comm_->Abort();
+    // The program ends: the stop (its status check, and the warning when the KTU cannot be seen
+    // to stop) must be over before the link goes. The window is already hidden; no user input is
+    // taken while waiting.
+    CommLink& link = comm_->Link();
+    if (!link.ActivityUnderWay())
+        return;
+    QEventLoop wait;
+    connect(&link, &CommLink::ActivityFinished, &wait, &QEventLoop::quit);
+    QTimer::singleShot(static_cast<int>(2 * TicksToMilliseconds(link.Settings().TransferTimeoutTicks) + 5000), &wait,
+                       &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 // ---- Series ----
 
 void RunCommands::EndSeries()
 {
-    rerunPending_ = false;
     runCount_ = 0;
     SetRunControlsIdle();
 }
@@ -212,13 +234,6 @@ void RunCommands::RefreshCountPanels()
 
 void RunCommands::IdleMoment()
 {
-    if (rerunPending_) {
-        // Both commands clear the request first, so one idle moment starts one run.
-        if (main_.Options().LoadRun)
-            DownloadRun1Click();
-        else
-            RunLoaded1Click();
-    }
     RefreshCountPanels();
 }
 
@@ -238,94 +253,91 @@ bool RunCommands::CompileTest()
     return false;
 }
 
-void RunCommands::DownloadRun1Click()
+void RunCommands::StartSeries(bool download)
 {
-    const bool repeat = rerunPending_;
-    rerunPending_ = false;
-    if (!Commit() || !main_.Test() || !CheckNextStateLinks()) {
-        // A repeat that cannot start ends the series instead of leaving the controls busy.
-        if (repeat)
-            EndSeries();
-        return;
-    }
-    SetRunControlsBusy();
-    if (!CompileTest()) {
-        EndSeries();
-        return;
-    }
-    QPointer<RunCommands> self(this);
-    const bool started = comm_->Download(S(ScriptPath()), S(TestCaption()), [self](QObject*, int code) {
-        if (self)
-            self->DownloadThenRun(code);
-    }, true);
-    if (!started)
+    const TestOptions& options = main_.Options();
+    RunSeriesOptions series;
+    series.Times = options.RunTimes;
+    series.DownloadFirst = download;
+    series.DownloadEveryRun = options.LoadRun;
+    series.ShowRunStatus = options.ShowRunStatus;
+    series.ScriptPath = S(ScriptPath());
+    series.Caption = S(TestCaption());
+    runCount_ = 0;
+    pendingMessage_ = nullptr;
+    if (!comm_ || !series_ || !main_.Test() || !series_->Start(*main_.Test(), series))
         EndSeries();
 }
 
-void RunCommands::DownloadThenRun(int code)
+void RunCommands::DownloadRun1Click()
 {
-    if (code != 0) {
-        EndSeries();
-        ShowMessage(code);
+    if (series_ && series_->Active())
         return;
-    }
-    QPointer<RunCommands> self(this);
-    const bool started = comm_->Run(S(TestCaption()), main_.Options().ShowRunStatus, [self](QObject*, int runCode) {
-        if (self)
-            self->RunFinished(runCode);
-    });
-    if (!started)
-        EndSeries();
+    if (!Commit() || !main_.Test() || !CheckNextStateLinks())
+        return;
+    SetRunControlsBusy();
+    StartSeries(true);
 }
 
 void RunCommands::RunLoaded1Click()
 {
-    const bool repeat = rerunPending_;
-    rerunPending_ = false;
-    if (!Commit()) {
-        if (repeat)
-            EndSeries();
+    if (series_ && series_->Active())
         return;
-    }
+    if (!Commit())
+        return;
     SetRunControlsBusy();
-    QPointer<RunCommands> self(this);
-    const bool started = comm_->Run(S(comm_->Caption()), main_.Options().ShowRunStatus, [self](QObject*, int code) {
-        if (self)
-            self->RunFinished(code);
-    });
-    if (!started)
-        EndSeries();
+    StartSeries(false);
 }
 
-void RunCommands::RunFinished(int code)
+bool RunCommands::BeforeNextRun(bool download)
 {
-    ++runCount_;
-    if (code == msg::ComErr05) {
-        // Stopped by the user, or the KTU answered "TA": not reported.
-        rerunPending_ = false;
-    } else if (code != 0) {
-        rerunPending_ = false;
-        ShowMessage(code);
-    } else {
-        const Status status = main_.Test() ? main_.Test()->ParseResults(comm_->ResultLines()) : Status(msg::ComErr08);
-        if (status != 0) {
-            rerunPending_ = false;
-            ShowMessage(status);
-        } else {
-            if (TResultFRM* viewer = main_.ResultViewer())
-                viewer->Refresh();
-            RefreshRunVerdict(main_);
-            rerunPending_ = main_.Options().RunTimes > runCount_;
-            if (main_.Options().ShowResults)
-                main_.ViewResult1Click();
-        }
+    // Each run of a series is a fresh "Download Test and Run it" or "Run Test Loaded in KTU".
+    if (!Commit())
+        return false;
+    return !download || (main_.Test() && CheckNextStateLinks());
+}
+
+void RunCommands::RunFinished(const RunOutcome& outcome)
+{
+    switch (outcome.Stage) {
+    case RunStage::Compile: {
+        const QString text = Q(outcome.Text);
+        pendingMessage_ = [this, text] { CurrentPrompt().Error(&main_, text); };
+        return;
     }
-    if (!rerunPending_) {
-        runCount_ = 0;
-        SetRunControlsIdle();
+    case RunStage::Download: {
+        const int code = outcome.Code;
+        pendingMessage_ = [this, code] { ShowMessage(code); };
+        return;
+    }
+    case RunStage::Run:
+    case RunStage::Parse:
+    case RunStage::Done:
+        break;
+    }
+    ++runCount_;
+    if (outcome.Stopped) {
+        // Stopped by the user, or the KTU answered "TA": not reported.
+    } else if (outcome.Code != 0) {
+        const int code = outcome.Code;
+        pendingMessage_ = [this, code] { ShowMessage(code); };
     } else {
-        RefreshCountPanels();
-        comm_->ScheduleIdle();
+        if (TResultFRM* viewer = main_.ResultViewer())
+            viewer->Refresh();
+        RefreshRunVerdict(main_);
+        if (main_.Options().ShowResults)
+            main_.ViewResult1Click();
+    }
+    RefreshCountPanels();
+}
+
+void RunCommands::SeriesEnded()
+{
+    EndSeries();
+    if (pendingMessage_) {
+        const auto show = std::move(pendingMessage_);
+        pendingMessage_ = nullptr;
+        show();
     }
 }
 
@@ -424,7 +436,9 @@ void RunCommands::StopTest1Click()
 {
     // No commit: the stop must work whatever the editor holds. The outcome reaches the handler
     // of the activity that was stopped.
-    if (comm_)
+    if (series_ && series_->Active())
+        series_->Stop();
+    else if (comm_)
         comm_->Abort();
 }
 

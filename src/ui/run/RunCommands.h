@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include "link/CommObserver.h"
+#include "link/RunSeries.h"
 #include "ui/run/TCommFRM.h"
 
 namespace kov {
@@ -27,8 +30,11 @@ public:
     static RunCommands* Of(const TStateFRM& mainWindow);
 
     TCommFRM* Comm() const { return comm_; }
+    // The run series behind "Download Test and Run it" and "Run Test Loaded in KTU"; observe its
+    // RunFinished for every completed, stopped or failed run.
+    RunSeries* Series() const { return series_; }
     int RunCount() const { return runCount_; }
-    bool RerunPending() const { return rerunPending_; }
+    bool RerunPending() const { return series_ && series_->NextRunPending(); }
 
     // ---- Commands ----
     void DownloadRun1Click();
@@ -51,8 +57,9 @@ public:
 
     // ---- Completion handlers ----
     void DownloadOnlyFinished(int code);
-    void DownloadThenRun(int code);
-    void RunFinished(int code);
+    // One run of the series ended (the download failed, the run ended, or its results were parsed).
+    void RunFinished(const RunOutcome& outcome);
+    void SeriesEnded();
 
 protected:
     // CommObserver: the main window's part.
@@ -65,6 +72,8 @@ private:
     bool Commit();
     // Compiles the open test into the working script; shows the error and returns false on failure.
     bool CompileTest();
+    void StartSeries(bool download);
+    bool BeforeNextRun(bool download);
     void EndSeries();
     void RefreshCountPanels();
     void ShowMessage(int code);
@@ -72,8 +81,9 @@ private:
 
     TStateFRM& main_;
     QPointer<TCommFRM> comm_;
+    RunSeries* series_ = nullptr;
     int runCount_ = 0;
-    bool rerunPending_ = false;
+    std::function<void()> pendingMessage_;  // shown once the series has ended and the controls are idle
     bool frontPanelWasEnabled_ = false;
     bool busy_ = false;
 };

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -11,12 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/common/FormPosition.h"
@@ -28,9 +23,6 @@
 namespace kov {
 
 namespace {
-
-// How long ktu-sim may take to put up its pseudo-terminal.
-constexpr int SimStartMilliseconds = 5000;
 
 void Paint(QLabel* label, const QColor& background, const QColor& text)
 {
@@ -56,6 +48,7 @@ QLabel* Led(int number)
 TCommFRM::TCommFRM(QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      virtualKtu_(std::make_unique<VirtualKtu>()),
       link_(std::make_unique<CommLink>())
 {
     setObjectName(QStringLiteral("CommFRM"));
@@ -146,6 +139,12 @@ TCommFRM::TCommFRM(QWidget* mainWindow)
     hide();
     ReadCommSettings(SettingsStore(), settings_);
     settings_.TransferTimeoutTicks = StartupTransferTimeoutTicks(settings_.BaudRate);
+    virtualKtu_->SetProgram(ProgramDirectory() + QStringLiteral("ktu-sim"));
+    SetVirtualKtuArguments({});
+    connect(virtualKtu_.get(), &VirtualKtu::Failed, this, [](const QString& reason) {
+        // The activity then reports COM ERR 01 like any port that cannot be opened.
+        qWarning("%s", qPrintable(reason));
+    });
     link_->AddObserver(this);
     ApplySettings();
 }
@@ -155,21 +154,22 @@ TCommFRM::~TCommFRM()
     emit Closing();
     link_->RemoveObserver(this);
     link_.reset();  // lets an ASCII worker run out and closes the port before the KTU goes
-    StopVirtualKtu();
+    virtualKtu_.reset();
 }
 
 // ---- Line settings ----
 
 void TCommFRM::ApplySettings()
 {
-    CommSettings effective = settings_;
+    // With the virtual KTU chosen the link starts it when an activity needs the port, and opens
+    // its pseudo-terminal; a failed start makes the opening fail with COM ERR 01.
     if (UsesVirtualKtu(settings_)) {
-        // Until ktu-sim runs the device does not exist, and opening it fails with COM ERR 01.
-        effective.PortName = simDevice_.isEmpty() ? std::string("/nonexistent/virtual-ktu") : simDevice_.toStdString();
+        link_->UseVirtualKtu(virtualKtu_.get());
     } else {
+        link_->UseVirtualKtu(nullptr);
         StopVirtualKtu();
     }
-    link_->SetSettings(effective);
+    link_->SetSettings(settings_);
 }
 
 void TCommFRM::EditSettings(QWidget* parent)
@@ -187,116 +187,26 @@ void TCommFRM::ClosePort()
 
 // ---- Virtual KTU ----
 
-bool TCommFRM::VirtualKtuRunning() const
+void TCommFRM::SetVirtualKtuArguments(const QStringList& arguments)
 {
-    return sim_ && sim_->state() == QProcess::Running && !simDevice_.isEmpty();
-}
-
-bool TCommFRM::EnsureVirtualKtu()
-{
-    if (!UsesVirtualKtu(settings_))
-        return true;
-    if (VirtualKtuRunning())
-        return true;
-    StopVirtualKtu();
-
-    simDirectory_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kov8130-ktu-XXXXXX"));
-    if (!simDirectory_->isValid())
-        return false;
-    const QString device = simDirectory_->filePath(QStringLiteral("ktu"));
-    QStringList arguments{QStringLiteral("--link"), device};
+    simArguments_ = arguments;
+    QStringList all;
     const QString relay = ProgramDirectory() + QStringLiteral("ktu-sim-relay.txt");
     if (QFileInfo::exists(relay))
-        arguments << QStringLiteral("--relay") << relay;
-    arguments << simArguments_;
-    const QString extra = qEnvironmentVariable("KOV_KTU_SIM_ARGS");
-    if (!extra.trimmed().isEmpty())
-        arguments << QProcess::splitCommand(extra);
-
-    sim_ = new QProcess(this);
-    sim_->setProcessChannelMode(QProcess::SeparateChannels);
-    sim_->setStandardErrorFile(QProcess::nullDevice());
-    sim_->start(ProgramDirectory() + QStringLiteral("ktu-sim"), arguments);
-
-    // Wait for "ktu-sim ready on PATH" with the event loop running.
-    QEventLoop wait;
-    QByteArray output;
-    bool ready = false;
-    connect(sim_, &QProcess::readyReadStandardOutput, &wait, [&] {
-        output += sim_->readAllStandardOutput();
-        if (output.contains("ktu-sim ready on")) {
-            ready = true;
-            wait.quit();
-        }
-    });
-    connect(sim_, &QProcess::errorOccurred, &wait, [&] { wait.quit(); });
-    connect(sim_, &QProcess::finished, &wait, [&] { wait.quit(); });
-    QTimer::singleShot(SimStartMilliseconds, &wait, &QEventLoop::quit);
-    if (sim_->state() != QProcess::NotRunning || sim_->error() != QProcess::FailedToStart)
-        wait.exec();
-    if (!ready) {
-        // The link's opening then fails with COM ERR 01, which the run command reports.
-        qWarning("The virtual KTU could not be started from %s: %s", qPrintable(sim_->program()),
-                 qPrintable(sim_->errorString()));
-        StopVirtualKtu();
-        ApplySettings();
-        return false;
-    }
-    // ktu-sim keeps writing nothing we need; drop its output so the pipe never fills.
-    connect(sim_, &QProcess::readyReadStandardOutput, this, [this] { sim_->readAllStandardOutput(); });
-    connect(sim_, &QProcess::finished, this, [this] { simDevice_.clear(); });
-    simDevice_ = device;
-    ApplySettings();
-    return true;
-}
-
-void TCommFRM::StopVirtualKtu()
-{
-    if (!sim_)
-        return;
-    QProcess* sim = sim_;
-    sim_ = nullptr;
-    simDevice_.clear();
-    sim->disconnect(this);
-    if (sim->state() != QProcess::NotRunning) {
-        sim->terminate();
-        if (!sim->waitForFinished(2000)) {
-            sim->kill();
-            sim->waitForFinished(1000);
-        }
-    }
-    delete sim;
-    simDirectory_.reset();
+        all << QStringLiteral("--relay") << relay;
+    virtualKtu_->SetArguments(all << simArguments_);
 }
 
 // ---- Activities ----
 
-bool TCommFRM::Prepare()
-{
-    // The virtual KTU is started before the link opens the port; if it cannot be started the
-    // link's opening fails and the activity reports COM ERR 01.
-    if (UsesVirtualKtu(settings_) && !VirtualKtuRunning()) {
-        if (link_->PortOpen())
-            link_->ClosePort();
-        EnsureVirtualKtu();
-    }
-    return true;
-}
-
 bool TCommFRM::Download(const std::string& fileName, const std::string& caption, CompletionHandler handler,
                         bool showPanel)
 {
-    if (link_->ActivityUnderWay())
-        return false;
-    Prepare();
     return link_->Download(fileName, caption, std::move(handler), showPanel);
 }
 
 bool TCommFRM::Run(const std::string& caption, bool showStatus, CompletionHandler handler)
 {
-    if (link_->ActivityUnderWay())
-        return false;
-    Prepare();
     return link_->Run(caption, showStatus, std::move(handler));
 }
 

@@ -2,8 +2,8 @@
 // The communication window: the face of the KTU link (CommLink) for the life of the program. It
 // shows a download (step text, protocol, progress) or a run (state number, test time, the six
 // sense inputs and the raw result lines), and it is hidden between activities. It keeps the line
-// settings in memory and, when they name the virtual KTU, starts ktu-sim from the program folder
-// on a pseudo-terminal before the link needs the port.
+// settings in memory and, when they name the virtual KTU, has the link start ktu-sim from the
+// program folder (VirtualKtu) as the first step of its next activity.
 
 #include <QPointer>
 #include <QStringList>
@@ -17,13 +17,12 @@
 #include "link/CommLink.h"
 #include "link/CommObserver.h"
 #include "link/CommSettings.h"
+#include "link/VirtualKtu.h"
 
 class QLabel;
 class QListWidget;
-class QProcess;
 class QProgressBar;
 class QTabWidget;
-class QTemporaryDir;
 
 namespace kov {
 
@@ -61,17 +60,15 @@ public:
     // The caption of the last download or run ("Test" before the first).
     QString Caption() const { return QString::fromStdString(link_->Caption()); }
 
-    // ---- Virtual KTU ----
-    // Starts ktu-sim when the settings name the virtual KTU and it does not run yet, and waits
-    // (with the event loop running) until it is ready. False when it cannot be started.
-    bool EnsureVirtualKtu();
-    bool VirtualKtuRunning() const;
-    void StopVirtualKtu();
+    // ---- Virtual KTU (started by the link when the settings name it) ----
+    VirtualKtu& Virtual() { return *virtualKtu_; }
+    bool VirtualKtuRunning() const { return virtualKtu_->Running(); }
+    void StopVirtualKtu() { virtualKtu_->Stop(); }
     // The pseudo-terminal the virtual KTU serves ("" while it does not run).
-    QString VirtualKtuDevice() const { return simDevice_; }
+    QString VirtualKtuDevice() const { return virtualKtu_->Device(); }
     // Options added to ktu-sim's command line (besides --link and the relay model); the
     // environment variable KOV_KTU_SIM_ARGS adds more.
-    void SetVirtualKtuArguments(const QStringList& arguments) { simArguments_ = arguments; }
+    void SetVirtualKtuArguments(const QStringList& arguments);
 
     // ---- Controls ----
     QWidget* pnlRunStatus = nullptr;
@@ -116,13 +113,10 @@ protected:
 private:
     void ShowPanel(QWidget* panel);
     void SetLed(int input, bool lit);
-    bool Prepare();
 
+    std::unique_ptr<VirtualKtu> virtualKtu_;
     std::unique_ptr<CommLink> link_;
     CommSettings settings_;
-    QProcess* sim_ = nullptr;
-    std::unique_ptr<QTemporaryDir> simDirectory_;
-    QString simDevice_;
     QStringList simArguments_;
     bool positionRestored_ = false;
 };

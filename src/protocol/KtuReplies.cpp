@@ -1,4 +1,4 @@
-#include "link/KtuReplies.h"
+#include "protocol/KtuReplies.h"
 
 #include <charconv>
 #include <cstdio>

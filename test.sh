@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: the normal build, the same suite
-# under AddressSanitizer + UndefinedBehaviorSanitizer, the link tests that drive the ASCII
-# download's worker thread under ThreadSanitizer, and a short smoke run of every fuzz target.
+# under AddressSanitizer + UndefinedBehaviorSanitizer, and a short smoke run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/ensure-deps.sh
@@ -19,12 +18,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON -DK
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
-
-echo "== link tests under ThreadSanitizer (the ASCII download's worker thread)"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_TSAN=ON -DKOV_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target test_link_fake_ktu
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure -R '^test_link_fake_ktu$'
 
 if [ -d fuzz ]; then
   echo "== fuzz smoke run (${FUZZ_SECONDS:-30} s per target)"

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "model/ProgramFolder.h"
 #include "uut/RTA_UUT.h"
 
 #ifdef KOV_CLI_SETTINGS
@@ -12,33 +13,13 @@
 
 namespace kov::cli {
 
-std::string ProgramDirectory() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::filesystem::path folder = error ? std::filesystem::current_path(error) : executable.parent_path();
-    std::string text = folder.string();
-    if (text.empty() || text.back() != '/') text += '/';
-    return text;
-}
-
-std::string UutFileName(std::string_view stored) {
-    // The setting names a file of the program folder. A value that is empty, holds a path separator or
-    // names a folder ("." or "..") could load a database from elsewhere; the delivered one is used.
-    if (stored.empty() || stored == "." || stored == ".." ||
-        stored.find_first_of("/\\") != std::string_view::npos)
-        return std::string(kDefaultUutFileName);
-    return std::string(stored);
-}
+std::string ProgramDirectory() { return ProgramFolder(); }
 
 std::string DefaultUutPath() {
 #ifdef KOV_CLI_SETTINGS
-    // The database start-up loads: the one named in "UUTinfo"/"FileName" of the user's settings.
-    const QString stored = SettingsStore(QString::fromLatin1(SettingsStore::kRoot))
-                               .ReadString(QStringLiteral("UUTinfo"), QStringLiteral("FileName"),
-                                           QString::fromLatin1(kDefaultUutFileName));
-    return ProgramDirectory() + UutFileName(stored.toStdString());
+    return ProgramDirectory() + settings::UutDatabaseFileName(SettingsStore()).toStdString();
 #else
-    return ProgramDirectory() + std::string(kDefaultUutFileName);
+    return ProgramDirectory() + "zaviriz5.uut";
 #endif
 }
 

@@ -16,17 +16,10 @@ namespace kov::cli {
 // The folder of the running executable, with a trailing separator.
 std::string ProgramDirectory();
 
-// The database a fresh installation names.
-inline constexpr std::string_view kDefaultUutFileName = "zaviriz5.uut";
-
-// The relay database the program would load: program folder + the file named in the settings store's
-// "UUTinfo"/"FileName" (built with the settings store), else program folder + kDefaultUutFileName.
+// The relay database the window would load: program folder + the database file the user's settings
+// name (src/settings checks that it stays in the program folder); built without the settings store,
+// program folder + the delivered 5 A database.
 std::string DefaultUutPath();
-
-// The database file name to use for a stored "UUTinfo"/"FileName" value: the value itself when it is
-// a plain file name, kDefaultUutFileName when it is empty or could lead out of the program folder
-// (a path separator, "." or "..").
-std::string UutFileName(std::string_view stored);
 
 // Prints the text to stderr, one line, and returns kExitFailure.
 int Report(std::string_view text);

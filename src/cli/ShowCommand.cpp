@@ -67,27 +67,9 @@ void ShowState(const RTA_Test& test, int n, std::ostream& out) {
     out << '\n';
 }
 
-// The states with results in the order the run visited them: from the state that was entered first,
-// along the next-state links; results that the links do not reach follow in state order.
-std::vector<int> VisitOrder(const RTA_Test& test) {
-    std::vector<int> order;
-    std::vector<bool> listed(static_cast<std::size_t>(test.StateCount()) + 1, false);
-    auto follow = [&](int n) {
-        while (n >= 1 && n <= test.StateCount() && !listed[static_cast<std::size_t>(n)] && test.State(n)->Result()) {
-            listed[static_cast<std::size_t>(n)] = true;
-            order.push_back(n);
-            n = test.State(n)->Result()->NextState;
-        }
-    };
-    for (int n = 1; n <= test.StateCount(); ++n)
-        if (test.State(n)->Result() && test.State(n)->Result()->PreviousState == 0) follow(n);
-    for (int n = 1; n <= test.StateCount(); ++n) follow(n);
-    return order;
-}
-
 void ShowResults(const RTA_Test& test, std::ostream& out) {
     out << "\nResults: " << test.ResultFileName() << '\n';
-    const std::vector<int> order = VisitOrder(test);
+    const std::vector<int> order = test.VisitOrder();
     if (order.empty()) out << "  (none)\n";
     for (int n : order) {
         const RTA_State& state = *test.State(n);

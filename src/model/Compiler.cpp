@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "comtrade/ComtradeReader.h"
+#include "model/ProgramFolder.h"
 #include "model/FrequencyCorrectionTable.h"
 #include "model/PlanSamples.h"
 #include "model/RTA_Test.h"
@@ -134,10 +135,7 @@ void RTA_Test::CompileTo(std::ostream& output) const {
 }
 
 std::string RTA_Test::DefaultScriptPath() {
-    std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::filesystem::path folder = error ? std::filesystem::current_path(error) : program.parent_path();
-    return (folder / "data" / "temp.rtp").string();
+    return ProgramFolder() + "data/temp.rtp";
 }
 
 void RTA_Test::Compile(const std::string& path) const {

@@ -125,6 +125,10 @@ public:
     // Parses the result lines of one run into the results of the states visited; 0 or 20074 to
     // 20081. On failure no result of any state changes.
     Status ParseResults(const std::vector<std::string>& lines);
+    // The states holding a result, in the order the run visited them: from each state that was
+    // entered first (no previous state) along the next-state links; results the links do not reach
+    // follow in state order. Every state appears once.
+    std::vector<int> VisitOrder() const;
 
     // Writes the results in the current result file layout (temporary file renamed over path);
     // false when the file cannot be written, and then nothing changes. On success ResultFileName

@@ -131,4 +131,20 @@ Status RTA_Test::ParseResults(const std::vector<std::string>& lines) {
     return 0;
 }
 
+std::vector<int> RTA_Test::VisitOrder() const {
+    std::vector<int> order;
+    std::vector<bool> listed(static_cast<std::size_t>(StateCount()) + 1, false);
+    auto follow = [&](int n) {
+        while (n >= 1 && n <= StateCount() && !listed[static_cast<std::size_t>(n)] && State(n)->Result()) {
+            listed[static_cast<std::size_t>(n)] = true;
+            order.push_back(n);
+            n = State(n)->Result()->NextState;
+        }
+    };
+    for (int n = 1; n <= StateCount(); ++n)
+        if (State(n)->Result() && State(n)->Result()->PreviousState == 0) follow(n);
+    for (int n = 1; n <= StateCount(); ++n) follow(n);
+    return order;
+}
+
 }  // namespace kov

@@ -1,5 +1,7 @@
 #include "settings/SettingsStore.h"
 
+#include "model/ProgramFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -229,13 +231,7 @@ void SettingsStore::DeleteValue(const QString& section, const QString& name)
 
 QString ProgramDirectory()
 {
-    QString path;
-    if (QCoreApplication::instance())
-        path = QCoreApplication::applicationFilePath();
-    if (path.isEmpty())
-        path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const int separator = path.lastIndexOf(QLatin1Char('/'));
-    return separator < 0 ? QString() : path.left(separator + 1);
+    return QString::fromStdString(ProgramFolder());
 }
 
 QString ReadVersionValue(const QString& name, const QString& fallback)

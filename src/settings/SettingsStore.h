@@ -15,8 +15,6 @@ class SettingsStore {
 public:
     // The program's own root (settings::kRoot) unless another is named.
     SettingsStore();
-    // Kept until every reader uses settings::kRoot.
-    static constexpr const char* kRoot = "Software\\KOV\\KOV-8130";
     explicit SettingsStore(const QString& root);
 
     // A store kept in exactly this file, whatever the root (tests point it at a temporary file).

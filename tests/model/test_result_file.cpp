@@ -211,3 +211,40 @@ TEST(ResultFile, ParsedResultsSaveAndLoadBack) {
     }
     EXPECT_EQ(copy.ResultsText(), text);
 }
+
+namespace kov {
+namespace {
+
+// Results of a 4-state test linked as a run would leave them: (previous, next) per state, 0 = none.
+TEST(ResultOrder, VisitOrderFollowsTheLinksThenStateOrder) {
+    struct Link {
+        int state;
+        int previous;
+        int next;
+    };
+    const struct {
+        const char* name;
+        std::vector<Link> links;
+        std::vector<int> order;
+    } cases[] = {
+        {"no results", {}, {}},
+        {"straight run", {{1, 0, 2}, {2, 1, 3}, {3, 2, 0}}, {1, 2, 3}},
+        {"entered at 3, back to 1", {{3, 0, 1}, {1, 3, 4}, {4, 1, 0}}, {3, 1, 4}},
+        {"a loop is listed once", {{1, 0, 2}, {2, 1, 1}}, {1, 2}},
+        {"unreached result follows in state order", {{2, 0, 0}, {4, 3, 0}, {1, 2, 0}}, {2, 1, 4}},
+        {"link out of range stops the walk", {{1, 0, 9}, {3, 1, 0}}, {1, 3}},
+    };
+    for (const auto& c : cases) {
+        RTA_Test test = MakeTest(Configuration({{"IA", 20.0, "A"}}, 2), 4);
+        for (const Link& link : c.links) {
+            RTA_Result result;
+            result.PreviousState = static_cast<std::uint8_t>(link.previous);
+            result.NextState = static_cast<std::uint8_t>(link.next);
+            test.State(link.state)->SetResult(result);
+        }
+        EXPECT_EQ(test.VisitOrder(), c.order) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kov

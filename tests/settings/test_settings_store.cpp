@@ -33,7 +33,7 @@ TEST_F(SettingsStoreTest, MissingValuesReadAsTheCallersDefault)
 
 TEST_F(SettingsStoreTest, ValuesSurviveReopeningTheStore)
 {
-    SettingsStore(QString::fromLatin1(SettingsStore::kRoot)).WriteString("General", "DefaultFile", "/t/a.rta");
+    SettingsStore(QString(settings::kRoot)).WriteString("General", "DefaultFile", "/t/a.rta");
     SettingsStore().WriteInteger("Communications", "BaudRate", 19200);
     SettingsStore().WriteBool("TestOptions", "LoadRun", true);
 

@@ -9,6 +9,7 @@
 #include "ui/editor/RecentFiles.h"
 #include "ui/app/SingleInstance.h"
 #include "ui/app/StartUp.h"
+#include "ui/run/TCommFRM.h"
 
 namespace kov::uitest {
 namespace {
@@ -55,12 +56,20 @@ TEST_F(LoadDatabase, WithoutASettingTheDeliveredDatabaseIsLoaded)
     EXPECT_TRUE(prompt.shown.empty());
 }
 
-TEST(StartUp, TransferTimeoutFollowsTheBaudRate)
+TEST_F(LoadDatabase, AStoredNameLeadingOutOfTheProgramFolderLoadsTheDeliveredDatabase)
 {
-    EXPECT_EQ(StartupTransferTimeout(300), 1374);
-    EXPECT_EQ(StartupTransferTimeout(1200), 343);
-    EXPECT_EQ(StartupTransferTimeout(2400), 180);
-    EXPECT_EQ(StartupTransferTimeout(9600), 180);
+    // Each of these, joined to the program folder, names no database there; the window refuses to
+    // follow them out of the folder as the command-line tool does, and loads the 5 A database.
+    for (const char* stored : {"../zaviriz5.uut", "/tmp/zaviriz5.uut", "..", ".", "", "sub\\zaviriz5.uut"}) {
+        SCOPED_TRACE(stored);
+        CurrentUut.reset();
+        prompt.shown.clear();
+        SettingsStore().WriteString("UUTinfo", "FileName", stored);
+        EXPECT_TRUE(LoadCurrentUut());
+        ASSERT_NE(CurrentUut, nullptr);
+        EXPECT_TRUE(CurrentUut->HasRelay("KOV-R10"));
+        EXPECT_TRUE(prompt.shown.empty());
+    }
 }
 
 class Settings : public MainWindowTest {};
@@ -73,9 +82,11 @@ TEST_F(Settings, DefaultsWhenNothingIsStored)
     EXPECT_FALSE(form.Options().ShowResults);
     EXPECT_TRUE(form.Options().ShowRunStatus);
     EXPECT_FALSE(form.Options().LoadRun);
-    EXPECT_EQ(form.CommValues().BaudRate, 9600);
-    EXPECT_EQ(form.CommValues().StopBits, 2);
-    EXPECT_EQ(form.TransferTimeoutTicks(), 180);
+    // The line settings (and the start-up time-out) are kept by the communication window.
+    TCommFRM comm;
+    EXPECT_EQ(comm.Settings().BaudRate, 9600);
+    EXPECT_EQ(comm.Settings().StopBits, 2);
+    EXPECT_EQ(comm.Settings().TransferTimeoutTicks, 180);
     EXPECT_TRUE(form.History().Entries().isEmpty());
     // No last test: a new test for the relay KOV-R10.
     ASSERT_NE(form.Test(), nullptr);
@@ -93,7 +104,7 @@ TEST_F(Settings, StoredValuesAreReadAtCreation)
     store.WriteBool("TestOptions", "LoadRun", true);
     TStateFRM& form = Open();
     EXPECT_TRUE(form.ExtendedPageShowing());
-    EXPECT_EQ(form.TransferTimeoutTicks(), 343);
+    EXPECT_EQ(TCommFRM().Settings().TransferTimeoutTicks, 343);
     EXPECT_EQ(form.Options().RunTimes, 4);
     EXPECT_TRUE(form.Options().LoadRun);
 }

@@ -47,9 +47,8 @@ QString UutLoadFailureText(const QString& programDirectory, const QString& fileN
 
 bool LoadCurrentUut()
 {
-    const QString fileName = SettingsStore(QString::fromLatin1(SettingsStore::kRoot))
-                                 .ReadString(QStringLiteral("UUTinfo"), QStringLiteral("FileName"),
-                                             QStringLiteral("zaviriz5.uut"));
+    // A stored name that could lead out of the program folder loads the delivered database.
+    const QString fileName = settings::UutDatabaseFileName(SettingsStore());
     const QString directory = ProgramDirectory();
     const QString path = directory + fileName;
     try {

@@ -16,10 +16,12 @@ void SaveFormPosition(const QWidget& form)
 void SaveFormPosition(const QWidget& form, const QString& section)
 {
     SettingsStore store;
+    const QByteArray name = section.toLatin1();
+    const auto keys = settings::WindowPosition(QLatin1String(name));
     // The frame's top-left corner, as the window manager reports it.
     const QPoint position = form.frameGeometry().topLeft();
-    store.WriteInteger(section, QStringLiteral("Left"), position.x());
-    store.WriteInteger(section, QStringLiteral("Top"), position.y());
+    store.Write(keys.Left, position.x());
+    store.Write(keys.Top, position.y());
 }
 
 void RestoreFormPosition(QWidget& form)
@@ -29,9 +31,11 @@ void RestoreFormPosition(QWidget& form)
 
 void RestoreFormPosition(QWidget& form, const QString& section)
 {
-    SettingsStore store;
-    const int left = store.ReadInteger(section, QStringLiteral("Left"), -1);
-    const int top = store.ReadInteger(section, QStringLiteral("Top"), -1);
+    const SettingsStore store;
+    const QByteArray name = section.toLatin1();
+    const auto keys = settings::WindowPosition(QLatin1String(name));
+    const int left = store.Read(keys.Left);
+    const int top = store.Read(keys.Top);
     QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     if (left == -1 || top == -1 || area.width() < left + 20 || area.height() < top + 20) {

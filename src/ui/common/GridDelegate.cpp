@@ -5,12 +5,17 @@
 
 namespace kov {
 
-GridDelegate::GridDelegate(QObject* keyWatcher, QObject* parent) : QStyledItemDelegate(parent), keyWatcher_(keyWatcher) {}
+GridDelegate::GridDelegate(QObject* keyWatcher, QObject* parent, EditorSetup setup)
+    : QStyledItemDelegate(parent), keyWatcher_(keyWatcher), setup_(std::move(setup))
+{
+}
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
+    if (setup_)
+        setup_(*editor, index);
     editor->installEventFilter(keyWatcher_);
     editor_ = editor;
     editedIndex_ = index;
@@ -26,11 +31,26 @@ void GridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) cons
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 
+QLineEdit* GridDelegate::OpenEditor() const
+{
+    return editor_;
+}
+
 QLineEdit* GridDelegate::OpenEditor(const QAbstractItemView* view) const
 {
     if (!editor_ || !view || editor_->parentWidget() != view->viewport())
         return nullptr;
     return editor_;
+}
+
+void GridDelegate::CloseOpenEditor(bool keepText)
+{
+    QLineEdit* editor = editor_;
+    if (!editor)
+        return;
+    if (keepText)
+        emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 }  // namespace kov

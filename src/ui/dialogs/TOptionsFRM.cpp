@@ -11,21 +11,20 @@
 
 #include "ui/help/HelpViewer.h"
 #include "ui/common/FormPosition.h"
-#include "ui/editor/TStateFRM.h"
+#include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 
 namespace kov {
 
 namespace {
 
-const QString Section = QStringLiteral("TestOptions");
 constexpr int HelpTopic = kHelpTestOptions;
 
 }  // namespace
 
 TOptionsFRM::TOptionsFRM(TestOptions& options, QWidget* parent) : QDialog(parent), options_(options)
 {
-    setObjectName(QStringLiteral("OptionsFRM"));
+    setObjectName(settings::section::OptionsWindow);
     setWindowTitle(QStringLiteral("Test Options"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -35,7 +34,7 @@ TOptionsFRM::TOptionsFRM(TestOptions& options, QWidget* parent) : QDialog(parent
     spnRunTimes->setObjectName(QStringLiteral("spnRunTimes"));
     spnRunTimes->setDecimals(0);
     spnRunTimes->setSingleStep(1);
-    spnRunTimes->setRange(1, 1000000);
+    spnRunTimes->setRange(settings::test_options::RunTimes.minimum, settings::test_options::RunTimes.maximum);
     auto* label = new QLabel(QStringLiteral("Number of times to run test:"));
     label->setBuddy(spnRunTimes);
     row->addWidget(label);
@@ -56,10 +55,11 @@ TOptionsFRM::TOptionsFRM(TestOptions& options, QWidget* parent) : QDialog(parent
     setFixedSize(sizeHint());
 
     RestoreFormPosition(*this);
-    SettingsStore store;
-    options_.RunTimes = store.ReadInteger(Section, QStringLiteral("RunTimes"), 1);
-    options_.ShowResults = store.ReadBool(Section, QStringLiteral("ShowResults"), false);
-    options_.ShowRunStatus = store.ReadBool(Section, QStringLiteral("ShowRunStatus"), true);
+    // "LoadRun" is not edited here: it keeps the value read at start-up.
+    const TestOptions stored = settings::ReadTestOptions(SettingsStore());
+    options_.RunTimes = stored.RunTimes;
+    options_.ShowResults = stored.ShowResults;
+    options_.ShowRunStatus = stored.ShowRunStatus;
     spnRunTimes->setValue(options_.RunTimes);
     ckboxShowResults->setChecked(options_.ShowResults);
     ckboxShowRunStatus->setChecked(options_.ShowRunStatus);
@@ -85,9 +85,7 @@ void TOptionsFRM::accept()
     options_.ShowResults = ckboxShowResults->isChecked();
     options_.ShowRunStatus = ckboxShowRunStatus->isChecked();
     SettingsStore store;
-    store.WriteInteger(Section, QStringLiteral("RunTimes"), options_.RunTimes);
-    store.WriteBool(Section, QStringLiteral("ShowResults"), options_.ShowResults);
-    store.WriteBool(Section, QStringLiteral("ShowRunStatus"), options_.ShowRunStatus);
+    settings::WriteEditedTestOptions(store, options_);
     QDialog::accept();
 }
 

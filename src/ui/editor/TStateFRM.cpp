@@ -32,12 +32,6 @@ namespace kov {
 
 namespace {
 
-// The settings root of the windows: "Software\KOV\" + the application title.
-QString WindowSettingsRoot()
-{
-    return QStringLiteral("Software\\KOV\\Kov-8130");
-}
-
 QLabel* Caption(const QString& text, QWidget* buddy = nullptr)
 {
     auto* label = new QLabel(text);
@@ -57,18 +51,9 @@ QLineEdit* SmallEdit(const QString& name, int width, bool readOnly = false)
 
 }  // namespace
 
-int StartupTransferTimeout(int baudRate)
-{
-    if (baudRate <= 0)
-        return 180;
-    const double ticks = 11.0 / baudRate * 1030.0 * 2.0 * 18.2;
-    const int truncated = static_cast<int>(ticks);
-    return truncated < 180 ? 180 : truncated;
-}
-
 TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("StateFRM"));
+    setObjectName(settings::section::StateWindow);
     gridDelegate_ = new GridDelegate(this, this);
     statePopup_ = new StatePopup(this);
 
@@ -125,8 +110,8 @@ TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
         // On a small screen (1366 x 768) take what there is; on larger ones keep a comfortable size.
         resize(qMin(1280, available.width() - 16), qMin(720, available.height() - 40));
     }
-    RestoreFormPosition(*this, QStringLiteral("StateFRM"));
-    ui_.Pages->setCurrentIndex(startPage_ == QLatin1String("Extended") ? 1 : 0);
+    RestoreFormPosition(*this, settings::section::StateWindow);
+    ui_.Pages->setCurrentIndex(startPage_ == settings::state_window::kExtendedPage ? 1 : 0);
     refillGuard_ = false;
     UpdateTitle();
 }
@@ -628,41 +613,24 @@ QWidget* TStateFRM::BuildExtendedPage()
 
 void TStateFRM::ReadStartupSettings()
 {
-    SettingsStore store(WindowSettingsRoot());
-    startPage_ = store.ReadString(QStringLiteral("StateFRM"), QStringLiteral("ActivePage"), QStringLiteral("Standard"));
-    QStringList saved;
-    for (int i = 0; i <= 6; ++i)
-        saved << store.ReadString(QStringLiteral("HISTROY"), QStringLiteral("H") + QString::number(i));
-    history_.Restore(saved);
+    const SettingsStore store;
+    startPage_ = store.Read(settings::state_window::ActivePage);
+    history_.Restore(settings::ReadHistory(store));
     RebuildReloadMenu();
-
-    testOptions_.LoadRun = store.ReadBool(QStringLiteral("TestOptions"), QStringLiteral("LoadRun"), false);
-    testOptions_.RunTimes = store.ReadInteger(QStringLiteral("TestOptions"), QStringLiteral("RunTimes"), 1);
-    testOptions_.ShowResults = store.ReadBool(QStringLiteral("TestOptions"), QStringLiteral("ShowResults"), false);
-    testOptions_.ShowRunStatus = store.ReadBool(QStringLiteral("TestOptions"), QStringLiteral("ShowRunStatus"), true);
-    const QString comm = QStringLiteral("Communications");
-    commValues_.ComPort = store.ReadInteger(comm, QStringLiteral("ComPort"), 1);
-    commValues_.BaudRate = store.ReadInteger(comm, QStringLiteral("BaudRate"), 9600);
-    commValues_.Parity = store.ReadInteger(comm, QStringLiteral("Parity"), 0);
-    commValues_.DataBits = store.ReadInteger(comm, QStringLiteral("DataBits"), 8);
-    commValues_.StopBits = store.ReadInteger(comm, QStringLiteral("StopBits"), 2);
-    commValues_.Protocol = store.ReadInteger(comm, QStringLiteral("Protocol"), 0);
-    transferTimeoutTicks_ = StartupTransferTimeout(commValues_.BaudRate);
+    // The line settings are read by the communication window, which keeps them for the link.
+    testOptions_ = settings::ReadTestOptions(store);
 }
 
 void TStateFRM::WriteShutdownSettings()
 {
-    SettingsStore store(WindowSettingsRoot());
-    store.WriteString(QStringLiteral("General"), QStringLiteral("DataDir"), ProgramDirectory() + QStringLiteral("data/"));
-    store.WriteString(QStringLiteral("General"), QStringLiteral("DefaultFile"),
-                      test_ ? QString::fromStdString(test_->FileName()) : QString());
-    const QStringList& entries = history_.Entries();
-    for (int i = 0; i < entries.size(); ++i)
-        store.WriteString(QStringLiteral("HISTROY"), QStringLiteral("H") + QString::number(i), entries[i]);
-    store.WriteString(QStringLiteral("StateFRM"), QStringLiteral("ActivePage"),
-                      ExtendedPageShowing() ? QStringLiteral("Extended") : QStringLiteral("Standard"));
-    SaveFormPosition(*this, QStringLiteral("StateFRM"));
-    store.WriteBool(QStringLiteral("TestOptions"), QStringLiteral("LoadRun"), testOptions_.LoadRun);
+    SettingsStore store;
+    store.Write(settings::general::DataDir, ProgramDirectory() + QStringLiteral("data/"));
+    store.Write(settings::general::DefaultFile, test_ ? QString::fromStdString(test_->FileName()) : QString());
+    settings::WriteHistory(store, history_.Entries());
+    store.Write(settings::state_window::ActivePage, ExtendedPageShowing() ? QString(settings::state_window::kExtendedPage)
+                                                                          : QString(settings::state_window::kStandardPage));
+    SaveFormPosition(*this, settings::section::StateWindow);
+    store.Write(settings::test_options::LoadRun, testOptions_.LoadRun);
 }
 
 // ---- Focus tracking: entering a control makes it the pending edit; leaving it commits it ----

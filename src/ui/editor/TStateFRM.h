@@ -42,20 +42,6 @@ class TResultFRM;
 class StatePopup;
 class GridDelegate;
 
-
-// The line settings as stored (the link's own record is filled from these).
-struct StoredCommSettings {
-    int ComPort = 1;
-    int BaudRate = 9600;
-    int Parity = 0;
-    int DataBits = 8;
-    int StopBits = 2;
-    int Protocol = 0;
-};
-
-// Twice the time of 1030 characters of 11 bits at the baud rate, in ticks of 1/18.2 s, at least 180.
-int StartupTransferTimeout(int baudRate);
-
 class TStateFRM : public QMainWindow {
     Q_OBJECT
 public:
@@ -80,8 +66,6 @@ public:
     void SetTestLockedByRun(bool locked);
     bool TestLockedByRun() const { return testLockedByRun_; }
     TestOptions& Options() { return testOptions_; }
-    const StoredCommSettings& CommValues() const { return commValues_; }
-    int TransferTimeoutTicks() const { return transferTimeoutTicks_; }
     TResultFRM* ResultViewer() const { return resultViewer_; }
     StatePopup* StateNumberPopup() const { return statePopup_; }
 
@@ -332,8 +316,6 @@ private:
     QString popupChoice_;
     RecentFiles history_;
     TestOptions testOptions_;
-    StoredCommSettings commValues_;
-    int transferTimeoutTicks_ = 180;
     QString startPage_;
     QPointer<TResultFRM> resultViewer_;
 };

@@ -384,8 +384,7 @@ void TStateFRM::Exit1Click()
 
 void TStateFRM::OpenLastTest()
 {
-    const QString last = SettingsStore(QStringLiteral("Software\\KOV\\Kov-8130"))
-                             .ReadString(QStringLiteral("General"), QStringLiteral("DefaultFile"));
+    const QString last = SettingsStore().Read(settings::general::DefaultFile);
     bool opened = false;
     if (!last.isEmpty() && QFileInfo(last).isFile()) {
         try {

@@ -24,6 +24,9 @@
 #include "ui/common/Prompt.h"
 #include "ui/relay/TUutfrm.h"
 #include "settings/SettingsStore.h"
+#include "ui/common/GridDelegate.h"
+#include "ui/common/ValidatingGrid.h"
+#include "ui/relay/RelayNameList.h"
 
 namespace kov {
 
@@ -33,7 +36,9 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
 constexpr int kHelpTopic = kHelpRelayConfiguration;
-const QString kSection = QStringLiteral("ConfigFRM");
+const QString kSection = settings::section::ConfigWindow;
+using settings::config_window::kInOutLblsPage;
+using settings::config_window::kRelayCfgPage;
 const QString kCancelQuestion = QStringLiteral("Cancel all changes and close this form?");
 
 // The exact scale factor behind a cell that shows it with two decimals.
@@ -52,14 +57,6 @@ constexpr int kPageWidth = 440;
 constexpr int kPageHeight = 310;
 constexpr int kFormHeight = 362;
 
-void SortNames(QStringList& names)
-{
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int byText = QString::compare(a, b, Qt::CaseInsensitive);
-        return byText != 0 ? byText < 0 : a < b;
-    });
-}
-
 QLabel* BoldLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -71,74 +68,6 @@ QLabel* BoldLabel(const QString& text, QWidget* parent)
 
 }  // namespace
 
-// ---- The label grids: the current cell leaves a row only when its label is no duplicate ----
-
-class LabelGrid : public QTableWidget {
-public:
-    LabelGrid(TConfigFRM* form, int rows, QWidget* parent) : QTableWidget(rows, 3, parent), form_(form) {}
-
-protected:
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
-    {
-        QModelIndex next = QTableWidget::moveCursor(action, modifiers);
-        if (next.isValid() && next.column() != kLabelColumn)
-            next = model()->index(next.row(), kLabelColumn);
-        if (next.isValid() && next != currentIndex() && !form_->CanMoveFrom(this))
-            return currentIndex();
-        return next;
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        const QModelIndex target = indexAt(event->position().toPoint());
-        if (target.isValid() && target != currentIndex()) {
-            if (target.column() != kLabelColumn)
-                return;
-            if (!form_->CanMoveFrom(this))
-                return;
-        }
-        QTableWidget::mousePressEvent(event);
-    }
-
-private:
-    TConfigFRM* form_;
-};
-
-class LabelCellDelegate : public QStyledItemDelegate {
-public:
-    LabelCellDelegate(TConfigFRM* form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
-    {
-        auto* editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        editor->setMaxLength(static_cast<int>(kIoLabelCapacity));
-        editor->installEventFilter(form_);
-        editor_ = editor;
-        editedRow_ = index.row();
-        return editor;
-    }
-
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (editor_ == editor) {
-            editor_ = nullptr;
-            editedRow_ = -1;
-        }
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-    QLineEdit* OpenEditor() const { return editor_; }
-    int EditedRow() const { return editedRow_; }
-
-private:
-    TConfigFRM* form_;
-    mutable QPointer<QLineEdit> editor_;
-    mutable int editedRow_ = -1;
-};
-
-// ---- Construction ----
-
 TConfigFRM::TConfigFRM(QWidget* parent) : QDialog(parent)
 {
     setObjectName(kSection);
@@ -146,13 +75,13 @@ TConfigFRM::TConfigFRM(QWidget* parent) : QDialog(parent)
     BuildControls();
 
     const SettingsStore store;
-    const QString page = store.ReadString(kSection, QStringLiteral("ActivePage"), QStringLiteral("InOutLbls"));
+    const QString page = store.Read(settings::config_window::ActivePage);
     {
         const QSignalBlocker blocker(PageControl1);
-        PageControl1->setCurrentWidget(page == QLatin1String("RelayCfg") ? RelayCfg : InOutLbls);
+        PageControl1->setCurrentWidget(page == kRelayCfgPage ? RelayCfg : InOutLbls);
     }
     lastPage_ = PageControl1->currentIndex();
-    SetDetails(store.ReadBool(kSection, QStringLiteral("WideForm"), false));
+    SetDetails(store.Read(settings::config_window::WideForm));
     // Placed once its size is known, so that a window without a stored place is centred.
     RestoreFormPosition(*this, kSection);
     FitGrids();
@@ -234,8 +163,11 @@ void TConfigFRM::BuildControls()
 
     InOutLbls = new QWidget;
     InOutLbls->setObjectName(QStringLiteral("InOutLbls"));
-    auto labelGrid = [this](const char* name, int rows, QRect where, LabelCellDelegate*& delegate) {
-        auto* grid = new LabelGrid(this, rows, InOutLbls);
+    // The current cell leaves a row only when its label is no duplicate.
+    auto labelGrid = [this](const char* name, int rows, QRect where, GridDelegate*& delegate) {
+        auto* grid = new ValidatingGrid(rows, 3, InOutLbls);
+        grid->SetStopColumns({kLabelColumn});
+        grid->SetLeaveCheck([this, grid] { return CanMoveFrom(grid); });
         grid->setObjectName(QLatin1String(name));
         grid->setGeometry(where);
         grid->horizontalHeader()->hide();
@@ -247,7 +179,9 @@ void TConfigFRM::BuildControls()
         grid->setTabKeyNavigation(false);
         grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        delegate = new LabelCellDelegate(this, grid);
+        delegate = new GridDelegate(this, grid, [](QLineEdit& editor, const QModelIndex&) {
+            editor.setMaxLength(static_cast<int>(kIoLabelCapacity));
+        });
         grid->setItemDelegate(delegate);
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < 3; ++column) {
@@ -370,10 +304,8 @@ void TConfigFRM::FillRelayTypes(const QString& select)
         } else {
             CurrentUut->RelayNames(names);
         }
-        for (const std::string& name : names)
-            list << Q(name);
+        list = SortedRelayNames(names);
     }
-    SortNames(list);
     const QSignalBlocker blocker(RelayTypeCmb);
     RelayTypeCmb->clear();
     RelayTypeCmb->addItems(list);
@@ -510,8 +442,8 @@ void TConfigFRM::DetailBtnClick()
 
 QString TConfigFRM::LabelText(QTableWidget* grid, int row) const
 {
-    const LabelCellDelegate* delegate = grid == OutputStrGrid ? outputDelegate_ : inputDelegate_;
-    if (QLineEdit* editor = delegate->OpenEditor(); editor && delegate->EditedRow() == row)
+    const GridDelegate* delegate = grid == OutputStrGrid ? outputDelegate_ : inputDelegate_;
+    if (QLineEdit* editor = delegate->OpenEditor(); editor && delegate->EditedIndex().row() == row)
         return editor->text();
     return grid->item(row, kLabelColumn)->text();
 }
@@ -563,11 +495,8 @@ bool TConfigFRM::CanMoveFrom(QTableWidget* grid)
 
 void TConfigFRM::FinishEditing(QTableWidget* grid)
 {
-    LabelCellDelegate* delegate = grid == OutputStrGrid ? outputDelegate_ : inputDelegate_;
-    if (QLineEdit* editor = delegate->OpenEditor()) {
-        emit delegate->commitData(editor);
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    GridDelegate* delegate = grid == OutputStrGrid ? outputDelegate_ : inputDelegate_;
+    delegate->CloseOpenEditor(true);
 }
 
 void TConfigFRM::ParkLabelGrid(QTableWidget* grid)
@@ -712,9 +641,9 @@ void TConfigFRM::done(int result)
     }
     SaveFormPosition(*this, kSection);
     SettingsStore store;
-    store.WriteString(kSection, QStringLiteral("ActivePage"),
-                      PageControl1->currentWidget() == RelayCfg ? QStringLiteral("RelayCfg") : QStringLiteral("InOutLbls"));
-    store.WriteBool(kSection, QStringLiteral("WideForm"), DetailsShown());
+    store.Write(settings::config_window::ActivePage,
+                PageControl1->currentWidget() == RelayCfg ? QString(kRelayCfgPage) : QString(kInOutLblsPage));
+    store.Write(settings::config_window::WideForm, DetailsShown());
     QDialog::done(result);
 }
 

@@ -24,8 +24,7 @@ class QWidget;
 namespace kov {
 
 class RTA_Test;
-class LabelGrid;
-class LabelCellDelegate;
+class GridDelegate;
 
 class TConfigFRM : public QDialog {
     Q_OBJECT
@@ -79,7 +78,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class LabelGrid;
 
     void BuildControls();
     void FitGrids();
@@ -110,8 +108,8 @@ private:
     bool reporting_ = false;
     bool shown_ = false;
     int lastPage_ = -1;
-    LabelCellDelegate* outputDelegate_ = nullptr;
-    LabelCellDelegate* inputDelegate_ = nullptr;
+    GridDelegate* outputDelegate_ = nullptr;
+    GridDelegate* inputDelegate_ = nullptr;
 };
 
 // How the dialog is run modally: exec() unless a test installs its own runner, which drives the

@@ -28,183 +28,21 @@
 #include "ui/common/FormPosition.h"
 #include "ui/common/Prompt.h"
 #include "settings/SettingsStore.h"
+#include "ui/common/GridDelegate.h"
+#include "ui/common/ValidatingGrid.h"
+#include "ui/relay/RelayNameList.h"
+#include "ui/relay/UutfrmShared.h"
 
 namespace kov {
 
+using namespace uutfrm;
+
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-constexpr int kHelpTopic = kHelpUutDatabase;
-const QString kSection = QStringLiteral("Uutfrm");
-const QString kInfoSection = QStringLiteral("UUTinfo");
-const QString kFileNameValue = QStringLiteral("FileName");
-const QString kSwitchFailed = QStringLiteral("Error changing to new UUT database.\r\nNo change was made.");
 const QString kApplyQuestion =
     QStringLiteral("The UUT file selection has changed without being applied.\r\nApply the selected UUT file?");
 
-QString& DirectoryOverride()
-{
-    static QString directory;
-    return directory;
-}
-
-// The list order of the drop-down lists: by name without regard to case.
-void SortNames(QStringList& names)
-{
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int byText = QString::compare(a, b, Qt::CaseInsensitive);
-        return byText != 0 ? byText < 0 : a < b;
-    });
-}
-
-QString ScaleText(double value) { return QString::asprintf("%.2f", value); }
-
-// A comma would split the database line that carries the text, and the file could no longer be
-// read at the next start: names and labels of the database never hold one.
-const QRegularExpression& NoComma()
-{
-    static const QRegularExpression pattern(QStringLiteral("[^,]*"));
-    return pattern;
-}
-
 }  // namespace
-
-QString UutDirectory()
-{
-    return DirectoryOverride().isEmpty() ? ProgramDirectory() : DirectoryOverride();
-}
-
-void SetUutDirectory(const QString& directory)
-{
-    QString folder = directory;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
-    DirectoryOverride() = folder;
-}
-
-UnitKeyOutcome UutUnitKey(QChar key, const QString& current)
-{
-    if (key == QLatin1Char('\t'))
-        return {true, current};
-    if (key == QLatin1Char(' ')) {
-        static const QStringList cycle = {QStringLiteral("A"), QStringLiteral("KA"), QStringLiteral("V"),
-                                          QStringLiteral("KV"), QStringLiteral("X")};
-        const int at = cycle.indexOf(current);
-        return {true, at < 0 ? current : cycle[(at + 1) % cycle.size()]};
-    }
-    if (key == QLatin1Char('K'))
-        return {true, current == QLatin1String("KA") ? QStringLiteral("KV") : QStringLiteral("KA")};
-    if (key == QLatin1Char('A'))
-        return {true, current == QLatin1String("A") ? QStringLiteral("KA") : QStringLiteral("A")};
-    if (key == QLatin1Char('V'))
-        return {true, current == QLatin1String("V") ? QStringLiteral("KV") : QStringLiteral("V")};
-    return {};
-}
-
-// ---- The channel grid: moving to another cell first validates the one being left ----
-
-class UutGrid : public QTableWidget {
-public:
-    UutGrid(TUutfrm* form, QWidget* parent) : QTableWidget(12, 5, parent), form_(form) {}
-
-protected:
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
-    {
-        const QModelIndex current = currentIndex();
-        QModelIndex next;
-        if (action == MoveNext || action == MovePrevious) {
-            // Tab walks the label, scale factor and unit cells; the number and the empty last
-            // column are never stops. Past the last cell the focus leaves the grid.
-            int row = current.isValid() ? current.row() : 0;
-            int column = current.isValid() ? current.column() : TUutfrm::LabelColumn;
-            if (action == MoveNext) {
-                if (column < TUutfrm::LabelColumn || column >= TUutfrm::UnitColumn) {
-                    if (column >= TUutfrm::UnitColumn)
-                        ++row;
-                    column = TUutfrm::LabelColumn;
-                } else {
-                    ++column;
-                }
-            } else {
-                if (column <= TUutfrm::LabelColumn || column > TUutfrm::UnitColumn) {
-                    if (column <= TUutfrm::LabelColumn)
-                        --row;
-                    column = TUutfrm::UnitColumn;
-                } else {
-                    --column;
-                }
-            }
-            if (row < 0 || row >= rowCount())
-                return QModelIndex();
-            next = model()->index(row, column);
-        } else {
-            next = QTableWidget::moveCursor(action, modifiers);
-            if (next.isValid() && next.column() == TUutfrm::NumberColumn)
-                next = model()->index(next.row(), TUutfrm::LabelColumn);
-            if (next.isValid() && next.column() == TUutfrm::ParkColumn)
-                next = model()->index(next.row(), TUutfrm::UnitColumn);
-        }
-        if (next.isValid() && next != current && !form_->ValidateCurrentCell())
-            return current;
-        return next;
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        const QModelIndex target = indexAt(event->position().toPoint());
-        if (target.isValid() && target != currentIndex()) {
-            if (target.column() == TUutfrm::NumberColumn || target.column() == TUutfrm::ParkColumn)
-                return;
-            if (!form_->ValidateCurrentCell())
-                return;
-        }
-        QTableWidget::mousePressEvent(event);
-    }
-
-private:
-    TUutfrm* form_;
-};
-
-// The cell editor: a line edit whose keys the form sees first.
-class UutCellDelegate : public QStyledItemDelegate {
-public:
-    UutCellDelegate(TUutfrm* form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        auto* editor = new QLineEdit(parent);
-        editor->setObjectName(QStringLiteral("CfgCellEditor"));
-        editor->setFrame(false);
-        if (index.column() == TUutfrm::LabelColumn) {
-            editor->setMaxLength(static_cast<int>(kChannelLabelCapacity));
-            editor->setValidator(new QRegularExpressionValidator(NoComma(), editor));
-        }
-        editor->installEventFilter(form_);
-        editor_ = editor;
-        editedIndex_ = index;
-        (void)option;
-        return editor;
-    }
-
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (editor_ == editor) {
-            editor_ = nullptr;
-            editedIndex_ = QPersistentModelIndex();
-        }
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-    QLineEdit* OpenEditor() const { return editor_; }
-    QModelIndex EditedIndex() const { return editedIndex_; }
-
-private:
-    TUutfrm* form_;
-    mutable QPointer<QLineEdit> editor_;
-    mutable QPersistentModelIndex editedIndex_;
-};
 
 // ---- Construction ----
 
@@ -274,8 +112,13 @@ void TUutfrm::BuildControls()
     auto* middle = new QHBoxLayout;
     auto* gridColumn = new QVBoxLayout;
     gridColumn->addWidget(bold(new QLabel(QStringLiteral("Channel configuration:  "), this)));
-    grid_ = new UutGrid(this, this);
-    CfgStrGrid = grid_;
+    auto* grid = new ValidatingGrid(12, 5, this);
+    // Tab walks the label, scale factor and unit cells; the number and the empty last column are
+    // never stops. Past the last cell the focus leaves the grid.
+    grid->SetStopColumns({LabelColumn, ScaleColumn, UnitColumn});
+    grid->SetTabWalksStops(true);
+    grid->SetLeaveCheck([this] { return ValidateCurrentCell(); });
+    CfgStrGrid = grid;
     CfgStrGrid->setObjectName(QStringLiteral("CfgStrGrid"));
     CfgStrGrid->verticalHeader()->hide();
     CfgStrGrid->setHorizontalHeaderLabels(
@@ -287,7 +130,13 @@ void TUutfrm::BuildControls()
     CfgStrGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     CfgStrGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     CfgStrGrid->setFixedSize(360, 12 * 22 + 26);
-    delegate_ = new UutCellDelegate(this, CfgStrGrid);
+    delegate_ = new GridDelegate(this, CfgStrGrid, [](QLineEdit& editor, const QModelIndex& index) {
+        editor.setObjectName(QStringLiteral("CfgCellEditor"));
+        if (index.column() == LabelColumn) {
+            editor.setMaxLength(static_cast<int>(kChannelLabelCapacity));
+            editor.setValidator(new QRegularExpressionValidator(NoComma(), &editor));
+        }
+    });
     CfgStrGrid->setItemDelegate(delegate_);
     for (int row = 0; row < 12; ++row) {
         for (int column = 0; column < 5; ++column) {
@@ -405,13 +254,7 @@ void TUutfrm::showEvent(QShowEvent* event)
 
 void TUutfrm::FillRelayNames(const QString& select)
 {
-    std::vector<std::string> names;
-    if (CurrentUut)
-        CurrentUut->RelayNames(names);
-    QStringList list;
-    for (const std::string& name : names)
-        list << Q(name);
-    SortNames(list);
+    const QStringList list = PickableRelayNames();
     const QSignalBlocker blocker(RelayNameCmb);
     RelayNameCmb->clear();
     RelayNameCmb->addItems(list);
@@ -477,12 +320,8 @@ void TUutfrm::ParkGrid()
 
 void TUutfrm::FinishEditing(bool keepText)
 {
-    QLineEdit* editor = delegate_ ? delegate_->OpenEditor() : nullptr;
-    if (!editor)
-        return;
-    if (keepText)
-        emit delegate_->commitData(editor);
-    emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (delegate_)
+        delegate_->CloseOpenEditor(keepText);
 }
 
 void TUutfrm::SetGridEditable(bool editable)
@@ -627,13 +466,7 @@ void TUutfrm::StartChkClick() { OptionClicked(false); }
 
 void TUutfrm::FillRelayTypeList()
 {
-    std::vector<std::string> names;
-    if (CurrentUut)
-        CurrentUut->RelayNames(names);
-    QStringList list;
-    for (const std::string& name : names)
-        list << Q(name);
-    SortNames(list);
+    const QStringList list = PickableRelayNames();
     const QSignalBlocker blocker(RelayTypeCmb);
     RelayTypeCmb->clear();
     RelayTypeCmb->addItems(list);
@@ -663,196 +496,6 @@ void TUutfrm::OptionClicked(bool existClicked)
     RelayTypeCmb->setEnabled(false);
     ResetGridToDefaults();
     SetGridEditable(true);
-}
-
-// ---- Grid keys and validation ----
-
-QString TUutfrm::CurrentCellText() const
-{
-    const QModelIndex current = CfgStrGrid->currentIndex();
-    if (!current.isValid())
-        return QString();
-    if (QLineEdit* editor = delegate_->OpenEditor(); editor && delegate_->EditedIndex() == current)
-        return editor->text();
-    return CfgStrGrid->item(current.row(), current.column())->text();
-}
-
-void TUutfrm::Refuse(const QString& text)
-{
-    reporting_ = true;
-    CurrentPrompt().Refuse(this, text);
-    reporting_ = false;
-}
-
-bool TUutfrm::ValidateCell(int row, int column, const QString& text)
-{
-    const QString label = column == LabelColumn ? text.trimmed() : CfgStrGrid->item(row, LabelColumn)->text().trimmed();
-    if (column == LabelColumn) {
-        if (label.isEmpty())
-            return true;
-        for (int other = 0; other < 12; ++other) {
-            if (other == row)
-                continue;
-            if (CfgStrGrid->item(other, LabelColumn)->text().trimmed().toUpper() == label.toUpper()) {
-                Refuse(Q(FormatMessage(msg::Err79, {static_cast<long long>(other + 1)})));
-                return false;
-            }
-        }
-        return true;
-    }
-    if (label.isEmpty())
-        return true;
-    if (column == ScaleColumn) {
-        double value = 0;
-        if (!ValidScaleFactor(S(text), value)) {
-            Refuse(Q(LoadMessage(msg::Err57)));
-            return false;
-        }
-    } else if (column == UnitColumn) {
-        std::string unit;
-        if (!ValidUnitDesignator(S(text), unit)) {
-            Refuse(Q(LoadMessage(msg::Err58)));
-            return false;
-        }
-    }
-    return true;
-}
-
-bool TUutfrm::ValidateCurrentCell()
-{
-    if (!gridEditable_ || reporting_)
-        return true;
-    const QModelIndex current = CfgStrGrid->currentIndex();
-    if (!current.isValid())
-        return true;
-    if (ValidateCell(current.row(), current.column(), CurrentCellText()))
-        return true;
-    CfgStrGrid->setFocus();
-    return false;
-}
-
-bool TUutfrm::GridKey(QKeyEvent* event, bool inEditor)
-{
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        return false;
-    const QModelIndex current = CfgStrGrid->currentIndex();
-    if (!current.isValid())
-        return false;
-    const int column = current.column();
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        // Enter stores the text of an open editor once the cell is valid; it never reaches the
-        // dialog's buttons.
-        if (ValidateCurrentCell() && inEditor)
-            FinishEditing(true);
-        return true;
-    }
-    if (key == Qt::Key_Escape || key == Qt::Key_Backtab)
-        return false;
-    QString text = event->text();
-    QChar ch;
-    if (key == Qt::Key_Tab)
-        ch = QLatin1Char('\t');
-    else if (key == Qt::Key_Backspace)
-        ch = QLatin1Char('\b');
-    else if (text.size() == 1)
-        ch = text[0];
-    else
-        return false;  // arrows, Delete, function keys move or edit without typing
-    if (column != LabelColumn)
-        ch = ch.toUpper();
-
-    if (column == ScaleColumn) {
-        if (ch.isDigit() || ch == QLatin1Char('.') || ch == QLatin1Char('\b') || ch == QLatin1Char('\t'))
-            return false;
-        CurrentPrompt().Beep();
-        return true;
-    }
-    if (column == UnitColumn) {
-        if (ch == QLatin1Char('\t'))
-            return false;
-        QTableWidgetItem* item = CfgStrGrid->item(current.row(), UnitColumn);
-        const UnitKeyOutcome outcome = UutUnitKey(ch, item->text());
-        if (!outcome.accepted) {
-            CurrentPrompt().Beep();
-            return true;
-        }
-        item->setText(outcome.text);
-        return true;
-    }
-    if (column == LabelColumn && ch == QLatin1Char(',')) {
-        CurrentPrompt().Beep();
-        return true;
-    }
-    return false;
-}
-
-bool TUutfrm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && gridEditable_) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == CfgStrGrid)
-            return GridKey(key, false);
-        if (delegate_ && watched == delegate_->OpenEditor())
-            return GridKey(key, true);
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TUutfrm::OnFocusChanged(QWidget* old, QWidget* now)
-{
-    if (!gridEditable_ || reporting_ || closing_ || !old || !now || !isVisible())
-        return;
-    // Only a move from the grid to another control of this window counts (a message box does not).
-    if (now->window() != this)
-        return;
-    const bool fromGrid = old == CfgStrGrid || CfgStrGrid->isAncestorOf(old);
-    const bool toGrid = now == CfgStrGrid || CfgStrGrid->isAncestorOf(now);
-    // "&Save" validates the cell itself before it reads the grid; "&Cancel" drops it.
-    if (!fromGrid || toGrid || now == btnCancel || now == OKBtn)
-        return;
-    ValidateCurrentCell();
-}
-
-// Reads rows 1 to 12 into channel entries; a labelled row needs a valid scale factor and unit.
-bool TUutfrm::ReadGrid(ChannelArray& channels)
-{
-    for (int row = 0; row < 12; ++row) {
-        ChannelConfig& channel = channels[row];
-        const QString label = CfgStrGrid->item(row, LabelColumn)->text().trimmed();
-        channel.Label = CutTo(S(label), kChannelLabelCapacity);
-        if (label.isEmpty()) {
-            channel.ScaleFactor = 0.0;
-            channel.Unit.assign(1, 'X');
-            continue;
-        }
-        // Two channels of one relay under one label could not be told apart by a test.
-        for (int before = 0; before < row; ++before) {
-            if (CfgStrGrid->item(before, LabelColumn)->text().trimmed().toUpper() == label.toUpper()) {
-                CfgStrGrid->setCurrentCell(row, LabelColumn);
-                Refuse(Q(FormatMessage(msg::Err79, {static_cast<long long>(before + 1)})));
-                CfgStrGrid->setFocus();
-                return false;
-            }
-        }
-        double scale = 0.0;
-        if (!ValidScaleFactor(S(CfgStrGrid->item(row, ScaleColumn)->text()), scale)) {
-            CfgStrGrid->setCurrentCell(row, ScaleColumn);
-            Refuse(Q(LoadMessage(msg::Err57)));
-            CfgStrGrid->setFocus();
-            return false;
-        }
-        std::string unit;
-        if (!ValidUnitDesignator(S(CfgStrGrid->item(row, UnitColumn)->text()), unit)) {
-            CfgStrGrid->setCurrentCell(row, UnitColumn);
-            Refuse(Q(LoadMessage(msg::Err58)));
-            CfgStrGrid->setFocus();
-            return false;
-        }
-        channel.ScaleFactor = scale;
-        channel.Unit = unit;
-    }
-    return true;
 }
 
 void TUutfrm::OKBtnClick()
@@ -905,75 +548,6 @@ void TUutfrm::OKBtnClick()
     // The name as the database keeps it (cut to its capacity).
     FillRelayNames(Q(CutTo(S(name), kRelayNameCapacity)));
     EnterBrowseMode();
-}
-
-// ---- Database file choice ----
-
-QString TUutfrm::StoredFileName() const
-{
-    return SettingsStore().ReadString(kInfoSection, kFileNameValue, QLatin1String(kUut5AmpFile));
-}
-
-QString TUutfrm::MarkedFileName() const
-{
-    if (rad5amp->isChecked())
-        return QLatin1String(kUut5AmpFile);
-    if (rad1amp->isChecked())
-        return QLatin1String(kUut1AmpFile);
-    return QString();
-}
-
-void TUutfrm::MarkStoredFile()
-{
-    const QString stored = StoredFileName();
-    // Neither button stays marked for a file name that is neither of the two.
-    rad5amp->setAutoExclusive(false);
-    rad1amp->setAutoExclusive(false);
-    rad5amp->setChecked(stored == QLatin1String(kUut5AmpFile));
-    rad1amp->setChecked(stored == QLatin1String(kUut1AmpFile));
-    rad5amp->setAutoExclusive(true);
-    rad1amp->setAutoExclusive(true);
-}
-
-void TUutfrm::RadioClick()
-{
-    const QString marked = MarkedFileName();
-    btnApply->setEnabled(!marked.isEmpty() && marked != StoredFileName());
-}
-
-void TUutfrm::btnApplyClick()
-{
-    SwitchDatabase();
-}
-
-void TUutfrm::SwitchDatabase()
-{
-    const QString marked = MarkedFileName();
-    if (!marked.isEmpty() && marked != StoredFileName()) {
-        std::unique_ptr<RTA_UUT> replacement;
-        try {
-            replacement = std::make_unique<RTA_UUT>(S(UutDirectory() + marked));
-        } catch (const std::exception&) {
-            replacement.reset();
-        }
-        if (!replacement) {
-            CurrentPrompt().Message(this, kSwitchFailed);
-            MarkStoredFile();
-        } else {
-            // The database being left is written now; a failed write leaves its file as it was.
-            if (CurrentUut && CurrentUut->Close() != 0)
-                CurrentPrompt().Message(this, Q(LoadMessage(msg::Err73)));
-            replacement->SetSaveFailureHandler(
-                [](Status status) { CurrentPrompt().Message(nullptr, Q(LoadMessage(static_cast<MessageId>(status)))); });
-            CurrentUut = std::move(replacement);
-            SettingsStore().WriteString(kInfoSection, kFileNameValue, marked);
-            // A relay being created or changed belonged to the other database.
-            if (mode_ != Mode::Browse && !closing_)
-                EnterBrowseMode();
-            FillRelayNames(QString());
-        }
-    }
-    btnApply->setEnabled(false);
 }
 
 // ---- Closing ----

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 
+#include "settings/Settings.h"
 #include "uut/RTA_UUT.h"
 
 class QCheckBox;
@@ -25,12 +26,11 @@ class QTableWidget;
 
 namespace kov {
 
-class UutGrid;
-class UutCellDelegate;
+class GridDelegate;
 
 // The two delivered database files.
-inline constexpr const char* kUut5AmpFile = "zaviriz5.uut";
-inline constexpr const char* kUut1AmpFile = "didarev1.uut";
+inline constexpr const char* kUut5AmpFile = settings::uut_info::k5AmpFile.data();
+inline constexpr const char* kUut1AmpFile = settings::uut_info::k1AmpFile.data();
 
 // The folder the database files are looked for in: the program folder unless a test redirects it
 // (empty text restores the program folder).
@@ -105,8 +105,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class UutGrid;
-
     void BuildControls();
     void FillRelayNames(const QString& select);
     void ShowRelay(const QString& name);
@@ -133,8 +131,7 @@ private:
     void SwitchDatabase();
     void CloseForm();
 
-    UutGrid* grid_ = nullptr;
-    UutCellDelegate* delegate_ = nullptr;
+    GridDelegate* delegate_ = nullptr;
     Mode mode_ = Mode::Browse;
     bool gridEditable_ = false;
     bool reporting_ = false;

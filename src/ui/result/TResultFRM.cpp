@@ -15,6 +15,7 @@
 
 #include "model/RTA_Test.h"
 #include "ui/common/FormPosition.h"
+#include "settings/Settings.h"
 #include "ui/help/HelpViewer.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/verdicts/VerdictView.h"
@@ -61,7 +62,7 @@ QLabel* ValuePanel(const QString& name)
 
 TResultFRM::TResultFRM(TStateFRM* mainWindow) : QDialog(mainWindow), main_(mainWindow)
 {
-    setObjectName(QStringLiteral("ResultFRM"));
+    setObjectName(settings::section::ResultWindow);
     setWindowTitle(QStringLiteral("Result"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -164,7 +165,7 @@ TResultFRM::TResultFRM(TStateFRM* mainWindow) : QDialog(mainWindow), main_(mainW
 
     adjustSize();
     setFixedSize(sizeHint());
-    RestoreFormPosition(*this, QStringLiteral("ResultFRM"));
+    RestoreFormPosition(*this, settings::section::ResultWindow);
     Refresh();
 }
 
@@ -329,7 +330,7 @@ void TResultFRM::GoToChosen(const QString& text)
 
 void TResultFRM::closeEvent(QCloseEvent* event)
 {
-    SaveFormPosition(*this, QStringLiteral("ResultFRM"));
+    SaveFormPosition(*this, settings::section::ResultWindow);
     emit closed();
     event->accept();
 }

@@ -51,7 +51,7 @@ TCommFRM::TCommFRM(QWidget* mainWindow)
       virtualKtu_(std::make_unique<VirtualKtu>()),
       link_(std::make_unique<CommLink>())
 {
-    setObjectName(QStringLiteral("CommFRM"));
+    setObjectName(settings::section::CommWindow);
     setWindowTitle(QStringLiteral("Test"));
 
     // Run status panel: "Status" (state, time, inputs) and "KTU" (the raw result lines).

@@ -22,7 +22,6 @@ namespace kov {
 
 namespace {
 
-const QString Section = QStringLiteral("Communications");
 constexpr int ComEntries = 32;
 constexpr int HelpTopic = kHelpCommunications;
 
@@ -48,20 +47,14 @@ bool UsesVirtualKtu(const CommSettings& settings)
 
 void ReadCommSettings(const SettingsStore& store, CommSettings& settings)
 {
-    const auto readInt = [&](const char* name, int fallback) {
-        return store.ReadInteger(Section, QString::fromLatin1(name), fallback);
-    };
-    settings.ComPort = static_cast<std::uint16_t>(readInt("ComPort", 1));
-    settings.BaudRate = readInt("BaudRate", 9600);
-    settings.Parity = static_cast<std::uint8_t>(readInt("Parity", 0));
-    settings.DataBits = static_cast<std::uint16_t>(readInt("DataBits", 8));
-    settings.StopBits = static_cast<std::uint16_t>(readInt("StopBits", 2));
-    settings.Protocol = static_cast<std::uint8_t>(readInt("Protocol", 0));
-    const bool configured = store.ValueExists(Section, QStringLiteral("ComPort")) ||
-                            store.ValueExists(Section, QStringLiteral("PortName"));
-    const QString name = store.ReadString(Section, QStringLiteral("PortName"),
-                                          configured ? QString() : QString::fromLatin1(VirtualKtuName));
-    settings.PortName = name.trimmed().toStdString();
+    const settings::CommunicationsValues stored = settings::ReadCommunications(store);
+    settings.ComPort = static_cast<std::uint16_t>(stored.ComPort);
+    settings.BaudRate = stored.BaudRate;
+    settings.Parity = static_cast<std::uint8_t>(stored.Parity);
+    settings.DataBits = static_cast<std::uint16_t>(stored.DataBits);
+    settings.StopBits = static_cast<std::uint16_t>(stored.StopBits);
+    settings.Protocol = static_cast<std::uint8_t>(stored.Protocol);
+    settings.PortName = stored.PortName.toStdString();
 }
 
 QStringList DetectedSerialDevices()
@@ -79,7 +72,7 @@ QStringList DetectedSerialDevices()
 TParamsFRM::TParamsFRM(CommSettings& settings, std::function<void()> closePort, QWidget* parent)
     : QDialog(parent), settings_(settings), closePort_(std::move(closePort))
 {
-    setObjectName(QStringLiteral("ParamsFRM"));
+    setObjectName(settings::section::ParamsWindow);
     setWindowTitle(QStringLiteral("Communications"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -91,8 +84,8 @@ TParamsFRM::TParamsFRM(CommSettings& settings, std::function<void()> closePort, 
     DropComPort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     DropBaudRate = new QComboBox;
     DropBaudRate->setObjectName(QStringLiteral("DropBaudRate"));
-    for (const char* rate : {"38400", "19200", "9600", "4800", "2400", "1200", "600", "300"})
-        DropBaudRate->addItem(QString::fromLatin1(rate));
+    for (const int rate : settings::communications::kBaudRates)
+        DropBaudRate->addItem(QString::number(rate));
     auto* portLabel = new QLabel(QStringLiteral("Comm Port"));
     portLabel->setBuddy(DropComPort);
     auto* baudLabel = new QLabel(QStringLiteral("Baud Rate"));
@@ -235,14 +228,16 @@ void TParamsFRM::accept()
         settings_.StopBits = static_cast<std::uint16_t>(DropStopBits->currentText().toInt());
     settings_.Protocol = rbXModem->isChecked() ? ProtocolXModem : ProtocolAscii;
 
+    settings::CommunicationsValues stored;
+    stored.ComPort = settings_.ComPort;
+    stored.BaudRate = settings_.BaudRate;
+    stored.Parity = settings_.Parity;
+    stored.DataBits = settings_.DataBits;
+    stored.StopBits = settings_.StopBits;
+    stored.Protocol = settings_.Protocol;
+    stored.PortName = QString::fromStdString(settings_.PortName);
     SettingsStore store;
-    store.WriteInteger(Section, QStringLiteral("ComPort"), settings_.ComPort);
-    store.WriteInteger(Section, QStringLiteral("BaudRate"), settings_.BaudRate);
-    store.WriteInteger(Section, QStringLiteral("Parity"), settings_.Parity);
-    store.WriteInteger(Section, QStringLiteral("DataBits"), settings_.DataBits);
-    store.WriteInteger(Section, QStringLiteral("StopBits"), settings_.StopBits);
-    store.WriteInteger(Section, QStringLiteral("Protocol"), settings_.Protocol);
-    store.WriteString(Section, QStringLiteral("PortName"), QString::fromStdString(settings_.PortName));
+    settings::WriteCommunications(store, stored);
     QDialog::accept();
 }
 

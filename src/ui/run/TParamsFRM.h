@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "link/CommSettings.h"
+#include "settings/Settings.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -22,7 +23,7 @@ namespace kov {
 class SettingsStore;
 
 // The port entry and the stored "PortName" of the built-in virtual KTU.
-inline constexpr const char* VirtualKtuName = "Virtual KTU";
+inline constexpr const char* VirtualKtuName = settings::communications::kVirtualKtu.data();
 
 // True when the settings name the virtual KTU.
 bool UsesVirtualKtu(const CommSettings& settings);

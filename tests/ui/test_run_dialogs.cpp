@@ -24,7 +24,7 @@ protected:
     Dialogs()
     {
         App();
-        SettingsStore::SetBaseDirectory(settings.path());
+        SettingsStore::SetBaseDirectory(settingsDir.path());
         SetPrompt(&prompt);
     }
     ~Dialogs() override
@@ -32,7 +32,7 @@ protected:
         SetPrompt(nullptr);
         SettingsStore::SetBaseDirectory(QString());
     }
-    QTemporaryDir settings;
+    QTemporaryDir settingsDir;
     ScriptedPrompt prompt;
     // Opened after the settings folder is set, as every window opens it.
     SettingsStore store{SettingsStore::FromFile(QString())};

@@ -19,6 +19,7 @@
 #include "model/RTA_Test.h"
 #include "print/PdfExport.h"
 #include "print/Printouts.h"
+#include "settings/Settings.h"
 #include "ui/common/FormPosition.h"
 #include "ui/common/Prompt.h"
 #include "ui/help/HelpViewer.h"
@@ -34,7 +35,7 @@ constexpr int kListColumns = 8;
 TPSlctFRM::TPSlctFRM(const RTA_Test& test, QWidget* parent)
     : QDialog(parent), test_(test), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
-    setObjectName(QStringLiteral("PSlctFRM"));
+    setObjectName(settings::section::PrintSelectWindow);
     setWindowTitle(tr("Print Options"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -75,13 +76,13 @@ TPSlctFRM::TPSlctFRM(const RTA_Test& test, QWidget* parent)
     statesLayout->addLayout(radios);
     statesLayout->addWidget(SNoListbox);
 
-    auto* data = new QGroupBox(tr(" Data to Print "));
-    data->setObjectName(QStringLiteral("DataGroup"));
+    auto* dataGroup = new QGroupBox(tr(" Data to Print "));
+    dataGroup->setObjectName(QStringLiteral("DataGroup"));
     DescriptionCheck = new QCheckBox(tr("State description"));
     DescriptionCheck->setObjectName(QStringLiteral("DescriptionCheck"));
     ResultsCheck = new QCheckBox(tr("Results"));
     ResultsCheck->setObjectName(QStringLiteral("ResultsCheck"));
-    auto* dataLayout = new QVBoxLayout(data);
+    auto* dataLayout = new QVBoxLayout(dataGroup);
     dataLayout->addWidget(DescriptionCheck);
     dataLayout->addWidget(ResultsCheck);
     dataLayout->addStretch();
@@ -106,7 +107,7 @@ TPSlctFRM::TPSlctFRM(const RTA_Test& test, QWidget* parent)
 
     auto* left = new QVBoxLayout;
     left->addWidget(states);
-    left->addWidget(data);
+    left->addWidget(dataGroup);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
     layout->addLayout(buttons);

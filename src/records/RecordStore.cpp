@@ -494,7 +494,7 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
         auto found = states.find(query.value(0).toInt());
         if (found == states.end())
             continue;
-        InputVerdict verdict;
+        RecordedVerdict verdict;
         verdict.ExpectedTime = OptionalDouble(query.value(2));
         verdict.ToleranceAbsolute = OptionalDouble(query.value(3));
         verdict.TolerancePercent = OptionalDouble(query.value(4));

@@ -53,7 +53,7 @@ struct OperatePoint {
     double Time = -1.0;  // -1: did not operate; 0: operated when the state began
     QString TimeText;
     QString Unit;
-    InputVerdict Verdict;  // empty when not assessed
+    RecordedVerdict Verdict;  // empty when not assessed
 };
 
 class RecordStore {

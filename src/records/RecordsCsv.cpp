@@ -78,8 +78,8 @@ QStringList CsvLines(const TestRecord& record)
                 continue;
             anyInput = true;
             const auto verdict = state.Verdicts.find(i);
-            const InputVerdict none;
-            const InputVerdict& v = verdict != state.Verdicts.end() ? verdict->second : none;
+            const RecordedVerdict none;
+            const RecordedVerdict& v = verdict != state.Verdicts.end() ? verdict->second : none;
             lines << CsvLine(head + stateFields +
                              QStringList{QString::number(i), CsvTextField(state.InputLabels[std::size_t(i - 1)]),
                                          Number(input->Time), CsvTextField(QString::fromStdString(input->TimeText).trimmed()),

@@ -116,7 +116,7 @@ bool StateFromJson(const QJsonObject& object, RecordedState& state)
         const int i = entry.value(QStringLiteral("input")).toInt();
         if (i < 1 || i > kInputCount)
             return false;
-        InputVerdict verdict;
+        RecordedVerdict verdict;
         verdict.ExpectedTime = OptionalFrom(entry.value(QStringLiteral("expectedTime")));
         verdict.ToleranceAbsolute = OptionalFrom(entry.value(QStringLiteral("toleranceAbsolute")));
         verdict.TolerancePercent = OptionalFrom(entry.value(QStringLiteral("tolerancePercent")));

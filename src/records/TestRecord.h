@@ -24,15 +24,15 @@ enum class RunStatus { Completed, Stopped, Failed };
 QString RunStatusText(RunStatus status);
 std::optional<RunStatus> RunStatusFromText(const QString& text);
 
-// The verdict of one assessed input (filled by the verdicts of expected operate times).
-struct InputVerdict {
+// The verdict of one assessed input as a record keeps it.
+struct RecordedVerdict {
     std::optional<double> ExpectedTime;
     std::optional<double> ToleranceAbsolute;  // in the input's unit
     std::optional<double> TolerancePercent;   // of ExpectedTime
     QString Verdict;                          // "PASS", "FAIL"
     std::optional<double> Deviation;          // measured - expected, in the input's unit
 
-    bool operator==(const InputVerdict&) const = default;
+    bool operator==(const RecordedVerdict&) const = default;
 };
 
 struct RecordedState {
@@ -42,7 +42,7 @@ struct RecordedState {
     RTA_Result Result;
     std::array<QString, kChannelCount> ChannelLabels;  // as configured when the run was made
     std::array<QString, kInputCount> InputLabels;
-    std::map<int, InputVerdict> Verdicts;  // by input number
+    std::map<int, RecordedVerdict> Verdicts;  // by input number
 
     bool operator==(const RecordedState&) const = default;
 };

@@ -28,7 +28,7 @@ TEST_P(RecordsTest, ARunsRecordReadsBackWithOnlyTheStatesItVisited)
     TestRecord record = MakeRunRecord(test, lines, QStringLiteral("series-1"), 2, RunStatus::Completed);
     ASSERT_EQ(record.States.size(), 1u);
     EXPECT_EQ(record.States[0].Number, 2);
-    record.States[0].Verdicts[1] = InputVerdict{300.0, 10.0, 5.0, QStringLiteral("PASS"), -1.1};
+    record.States[0].Verdicts[1] = RecordedVerdict{300.0, 10.0, 5.0, QStringLiteral("PASS"), -1.1};
     record.Verdict = QStringLiteral("PASS");
 
     qint64 id = 0;

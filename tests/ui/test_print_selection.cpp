@@ -118,8 +118,9 @@ TEST_F(PrintSelection, SelectedWithoutStatesIsRefusedAndTheListFollowsTheRadios)
     dialog.SNoListbox->item(4)->setSelected(true);
     dialog.SNoListbox->item(1)->setSelected(true);
     EXPECT_EQ(dialog.Selection().chosenStates, (std::vector<int>{2, 5}));
-    if (const QString shots = qEnvironmentVariable("KOV_PRINT_SHOTS"); !shots.isEmpty())
+    if (const QString shots = qEnvironmentVariable("KOV_PRINT_SHOTS"); !shots.isEmpty()) {
         EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/print-options.png")));
+    }
 }
 
 TEST_F(PrintSelection, ExportPdfAndPrintGoThroughThePrintouts)

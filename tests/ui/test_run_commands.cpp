@@ -270,17 +270,23 @@ TEST(RunCommands, LargeComtradeTestDownloadsWithAMovingProgressBarAndAResponsive
         ASSERT_EQ(test.AppendCopy(fault), 0);
     bench.main->ShowTest();
 
-    int ticks = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
-    heartbeat.start(50);
-    std::vector<int> barValues;
-    QObject::connect(bench.comm->ProgressBar, &QProgressBar::valueChanged, [&](int v) { barValues.push_back(v); });
+    // The event loop must keep running while the script goes out: the longest gap between two
+    // ticks of a 50 ms timer from the first progress step on (the compile before it runs in one go).
     QElapsedTimer clock;
     clock.start();
+    std::vector<qint64> tickTimes;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { tickTimes.push_back(clock.elapsed()); });
+    heartbeat.start(50);
+    std::vector<int> barValues;
+    qint64 firstProgress = -1;
+    QObject::connect(bench.comm->ProgressBar, &QProgressBar::valueChanged, [&](int v) {
+        barValues.push_back(v);
+        if (firstProgress < 0)
+            firstProgress = clock.elapsed();
+    });
     bench.main->Act().DownloadRun->trigger();
     ASSERT_TRUE(bench.WaitIdle(120000));
-    const qint64 elapsed = clock.elapsed();
 
     EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.Texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_GT(QFileInfo(QString::fromStdString(RTA_Test::DefaultScriptPath())).size(), 100000);
@@ -289,7 +295,16 @@ TEST(RunCommands, LargeComtradeTestDownloadsWithAMovingProgressBarAndAResponsive
     EXPECT_TRUE(std::is_sorted(barValues.begin(), barValues.end()));
     ASSERT_FALSE(barValues.empty());
     EXPECT_GE(barValues.back(), 95);
-    EXPECT_GT(ticks, static_cast<int>(elapsed / 50 / 2));
+    ASSERT_GE(firstProgress, 0);
+    qint64 longestGap = 0;
+    qint64 previous = firstProgress;
+    for (qint64 t : tickTimes) {
+        if (t < firstProgress)
+            continue;
+        longestGap = std::max(longestGap, t - previous);
+        previous = t;
+    }
+    EXPECT_LT(longestGap, 1000) << "the window stopped answering during the download";
     ASSERT_NE(ResultOf(*bench.main, 2), nullptr);
 }
 

@@ -69,6 +69,13 @@ std::string ExpectationProblem(const InputExpectation& e) {
     return {};
 }
 
+bool HasExpectations(const RTA_Test& test) {
+    for (int s = 1; s <= test.StateCount(); ++s)
+        for (int i = 1; i <= kInputCount; ++i)
+            if (test.State(s)->Expectation(i).IsAssessed()) return true;
+    return false;
+}
+
 std::string ExpectationFileName(std::string_view testFileName) {
     std::string name(testFileName);
     const std::size_t slash = name.find_last_of("/\\");

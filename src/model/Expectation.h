@@ -37,6 +37,10 @@ struct InputExpectation {
 // else what is wrong, in a sentence.
 std::string ExpectationProblem(const InputExpectation& expectation);
 
+// True when some state of the test holds an expectation: only then are verdicts shown, so a test
+// without expectations looks as it always did.
+bool HasExpectations(const RTA_Test& test);
+
 // ---- The side file ----
 // "C:/tests/oc.rta" -> "C:/tests/oc.rtv"; a name without extension gets ".rtv" appended.
 std::string ExpectationFileName(std::string_view testFileName);

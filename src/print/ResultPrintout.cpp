@@ -13,15 +13,6 @@ namespace {
 QString T(const char* text) { return QCoreApplication::translate("Printout", text); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-bool HasAnyExpectation(const RTA_Test& test)
-{
-    for (int n = 1; n <= test.StateCount(); ++n)
-        for (int i = 1; i <= kInputCount; ++i)
-            if (test.State(n)->Expectation(i).IsAssessed())
-                return true;
-    return false;
-}
-
 class ResultPrintout : public ReportSection {
 public:
     ResultPrintout(const RTA_Test& test, std::vector<int> states) : test_(test), states_(std::move(states)) {}
@@ -102,7 +93,7 @@ private:
         inputs.title = T("Input");
         inputs.columns = {{T("Label"), 1.2}, {T("Sense Time"), 1.6}, {T("Final State"), 0.8, true}};
         // A test with expected operations also prints each input's verdict.
-        const bool judged = HasAnyExpectation(test_);
+        const bool judged = HasExpectations(test_);
         if (judged)
             inputs.columns.push_back({T("Verdict"), 0.7, true});
         for (int i = 1; i <= kInputCount; ++i) {

@@ -9,13 +9,6 @@
 
 namespace kov {
 
-bool HasExpectations(const RTA_Test& test) {
-    for (int s = 1; s <= test.StateCount(); ++s)
-        for (int i = 1; i <= kInputCount; ++i)
-            if (test.State(s)->Expectation(i).IsAssessed()) return true;
-    return false;
-}
-
 void ShowInputVerdicts(QTableWidget* grid, int column, const RTA_Test& test, int stateNumber) {
     const RTA_State* state = test.State(stateNumber);
     for (int i = 1; i <= kInputCount && i <= grid->rowCount(); ++i) {

@@ -3,15 +3,13 @@
 
 #include <QString>
 
+#include "model/Expectation.h"
+
 class QTableWidget;
 
 namespace kov {
 
 class RTA_Test;
-
-// True when some state of the test holds an expectation: only then do the windows show verdicts,
-// so a test without expectations looks as it always did.
-bool HasExpectations(const RTA_Test& test);
 
 // Fills `column` of the six input rows of grid with the verdicts of state `stateNumber`'s inputs
 // (empty cells when not judged).

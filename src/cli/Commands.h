@@ -26,5 +26,10 @@ int DownloadCommand(const std::vector<std::string>& arguments);
 int RunCommand(const std::vector<std::string>& arguments);
 // With the printouts (KOV_GUI builds): the test and result printouts as a PDF file.
 int ReportCommand(const std::vector<std::string>& arguments);
+// With the records database (KOV_GUI builds): records list|show|export.
+int RecordsCommand(const std::vector<std::string>& arguments);
+int RecordsListCommand(const std::vector<std::string>& arguments);
+int RecordsShowCommand(const std::vector<std::string>& arguments);
+int RecordsExportCommand(const std::vector<std::string>& arguments);
 
 }  // namespace kov::cli

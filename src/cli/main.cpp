@@ -37,6 +37,11 @@ constexpr Subcommand kSubcommands[] = {
     {"report", kov::cli::ReportCommand,
      "report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--uut DB.uut]"},
 #endif
+#ifdef KOV_CLI_RECORDS
+    {"records", kov::cli::RecordsCommand,
+     "records list|show RECORD|export -o OUT.csv [--db FILE|postgresql://...] [--relay R] [--test T] [--from DATE] "
+     "[--to DATE] [--verdict PASS|FAIL|NONE] [--limit N]"},
+#endif
 };
 
 int Usage() {

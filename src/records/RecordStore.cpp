@@ -179,7 +179,6 @@ bool RecordStore::Open()
             database.setPort(where_.port);
         database.setDatabaseName(where_.databaseName);
         database.setUserName(where_.userName);
-        database.setPassword(SessionPassword());
         QStringList options = where_.options;
         bool hasTimeout = false;
         for (const QString& option : options)

@@ -9,12 +9,6 @@ namespace kov {
 
 namespace {
 
-QString& SessionPasswordSlot()
-{
-    static QString password;
-    return password;
-}
-
 bool IsServerAddress(const QString& text)
 {
     return text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
@@ -22,16 +16,6 @@ bool IsServerAddress(const QString& text)
 }
 
 }  // namespace
-
-void SetSessionPassword(const QString& password)
-{
-    SessionPasswordSlot() = password;
-}
-
-QString SessionPassword()
-{
-    return SessionPasswordSlot();
-}
 
 RecordsDatabase RecordsDatabase::DefaultFile()
 {

@@ -9,8 +9,8 @@
 //   postgres://...                          the same
 // The query keys are those of libpq (sslmode, service, passfile, connect_timeout, host for a Unix
 // socket folder ...). A password in the address is refused: it would sit in the settings file in the
-// clear. The server's password comes from the PostgreSQL password file, a service entry, or
-// SetSessionPassword (kept in memory for the run of the program, never written).
+// clear. The server's password comes from the PostgreSQL password file (PGPASSFILE or ~/.pgpass) or a
+// service entry (PGSERVICEFILE), which libpq reads itself.
 
 #include <QString>
 #include <QStringList>
@@ -36,10 +36,5 @@ struct RecordsDatabase {
     QString Describe() const;
     bool IsServer() const { return kind == Kind::PostgreSql; }
 };
-
-// The password of the records server for the run of this program (the window asks for it when the
-// server wants one and no password file gives it). Kept in memory only.
-void SetSessionPassword(const QString& password);
-QString SessionPassword();
 
 }  // namespace kov

@@ -212,6 +212,25 @@ bool TestRecord::FromJson(const QJsonObject& object, TestRecord& record)
     return true;
 }
 
+std::unique_ptr<RTA_Test> TestOfRecord(const TestRecord& record, Status& status)
+{
+    status = 0;
+    if (record.TestContent.isEmpty())
+        return nullptr;
+    auto test = std::make_unique<RTA_Test>();
+    status = test->LoadFromText(record.TestContent.toStdString());
+    if (status != 0)
+        return nullptr;
+    test->SetFileName(record.TestFile.toStdString());
+    for (int n = 1; n <= test->StateCount(); ++n)
+        test->State(n)->ClearResult();
+    for (const RecordedState& state : record.States)
+        if (RTA_State* target = test->State(state.Number))
+            target->SetResult(state.Result);
+    test->ClearModified();
+    return test;
+}
+
 QString ContentHash(const QString& text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());

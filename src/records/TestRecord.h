@@ -8,10 +8,12 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "model/Messages.h"
 #include "model/RTA_Result.h"
 
 namespace kov {
@@ -80,6 +82,10 @@ struct TestRecord {
 // of earlier runs are left out. For a stopped or failed run whatever the lines give is kept.
 TestRecord MakeRunRecord(const RTA_Test& test, const std::vector<std::string>& lines, const QString& seriesKey,
                          int runNumber, RunStatus status, const QString& statusText = {});
+
+// The test as it ran, rebuilt from the record's copy, with the record's results in its states.
+// nullptr with status set when the copy does not read as a test (status 0 and nullptr: no copy).
+std::unique_ptr<RTA_Test> TestOfRecord(const TestRecord& record, Status& status);
 
 // A new series key (a UUID).
 QString NewSeriesKey();

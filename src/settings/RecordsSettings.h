@@ -3,7 +3,7 @@
 // user's data folder. Otherwise a PostgreSQL server shared by a test department, written as a
 // connection address ("postgresql://user@host:5432/kov?sslmode=require"). The address never holds
 // the password: the server's password comes from the user's PostgreSQL password file (PGPASSFILE
-// or ~/.pgpass), from a service entry, or is asked for and kept in memory only.
+// or ~/.pgpass) or from a service entry.
 
 #include <QString>
 

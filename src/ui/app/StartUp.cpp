@@ -9,6 +9,7 @@
 #include "model/Messages.h"
 #include "uut/RTA_UUT.h"
 #include "ui/common/Prompt.h"
+#include "ui/records/TRecordsFRM.h"
 #include "ui/run/RunCommands.h"
 #include "ui/app/SingleInstance.h"
 #include "ui/editor/TStateFRM.h"
@@ -106,6 +107,7 @@ int RunProgram(int argc, char** argv)
         TStateFRM mainWindow;
         // The communication window exists from here to the end; it stays hidden until a run.
         InstallRunCommands(mainWindow);
+        InstallTestRecords(mainWindow);
         instance.SetWindow(&mainWindow);
         mainWindow.show();
         QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);

@@ -62,8 +62,48 @@ QLabel* ValuePanel(const QString& name)
 
 TResultFRM::TResultFRM(TStateFRM* mainWindow) : QDialog(mainWindow), main_(mainWindow)
 {
-    setObjectName(settings::section::ResultWindow);
     setWindowTitle(QStringLiteral("Result"));
+    Build();
+}
+
+TResultFRM::TResultFRM(std::shared_ptr<const RTA_Test> recordTest, const QString& caption, QWidget* parent)
+    : QDialog(parent), recordTest_(std::move(recordTest))
+{
+    setWindowTitle(QStringLiteral("Result") + QStringLiteral(" - ") + caption);
+    // The first state the run executed.
+    if (recordTest_)
+        for (int n = recordTest_->StateCount(); n >= 1; --n)
+            if (const RTA_Result* result = recordTest_->State(n)->Result(); result && result->PreviousState == 0)
+                recordState_ = n;
+    Build();
+}
+
+const RTA_Test* TResultFRM::ShownTest() const
+{
+    return main_ ? main_->Test() : recordTest_.get();
+}
+
+int TResultFRM::ShownStateNumber() const
+{
+    return main_ ? main_->CurrentStateNumber() : recordState_;
+}
+
+void TResultFRM::MoveTo(int number)
+{
+    if (main_) {
+        // A pending edit of the main window is committed first, as every other way of moving does.
+        main_->CommitPendingEdit();
+        if (main_->EditValid())
+            main_->GoToState(number);
+    } else {
+        recordState_ = number;
+        ShowState();
+    }
+}
+
+void TResultFRM::Build()
+{
+    setObjectName(settings::section::ResultWindow);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -199,7 +239,7 @@ void TResultFRM::Refresh()
         {QString(), QStringLiteral("SENSE"), QStringLiteral("TIME"), QStringLiteral("FINAL STATE")});
     filling_ = true;
     GoToCmb->clear();
-    const RTA_Test* test = main_->Test();
+    const RTA_Test* test = ShownTest();
     if (!test) {
         filling_ = false;
         return;
@@ -216,10 +256,10 @@ void TResultFRM::Refresh()
 
 void TResultFRM::ShowState()
 {
-    const RTA_Test* test = main_->Test();
+    const RTA_Test* test = ShownTest();
     if (!test)
         return;
-    const int number = main_->CurrentStateNumber();
+    const int number = ShownStateNumber();
     const RTA_State* state = test->State(number);
     if (!state)
         return;
@@ -277,12 +317,12 @@ void TResultFRM::ShowVerdicts(const RTA_Test& test, int number)
 
 void TResultFRM::UpdateResultNavigation()
 {
-    const RTA_Test* test = main_->Test();
-    const RTA_State* state = test ? test->State(main_->CurrentStateNumber()) : nullptr;
+    const RTA_Test* test = ShownTest();
+    const RTA_State* state = test ? test->State(ShownStateNumber()) : nullptr;
     const RTA_Result* result = state ? state->Result() : nullptr;
     PStateSpdBtn->setEnabled(result && result->PreviousState != 0);
     NStateSpdBtn->setEnabled(result && result->NextState != 0);
-    const int index = GoToCmb->findText(QString::number(main_->CurrentStateNumber()));
+    const int index = GoToCmb->findText(QString::number(ShownStateNumber()));
     if (index >= 0) {
         filling_ = true;
         GoToCmb->setCurrentIndex(index);
@@ -292,26 +332,19 @@ void TResultFRM::UpdateResultNavigation()
 
 void TResultFRM::PreviousStateClick()
 {
-    const RTA_Test* test = main_->Test();
-    const RTA_State* state = test ? test->State(main_->CurrentStateNumber()) : nullptr;
-    if (state && state->Result() && state->Result()->PreviousState != 0) {
-        // A pending edit of the main window is committed first, as every other way of moving does.
-        main_->CommitPendingEdit();
-        if (main_->EditValid())
-            main_->GoToState(state->Result()->PreviousState);
-    }
+    const RTA_Test* test = ShownTest();
+    const RTA_State* state = test ? test->State(ShownStateNumber()) : nullptr;
+    if (state && state->Result() && state->Result()->PreviousState != 0)
+        MoveTo(state->Result()->PreviousState);
     UpdateResultNavigation();
 }
 
 void TResultFRM::NextStateClick()
 {
-    const RTA_Test* test = main_->Test();
-    const RTA_State* state = test ? test->State(main_->CurrentStateNumber()) : nullptr;
-    if (state && state->Result() && state->Result()->NextState != 0) {
-        main_->CommitPendingEdit();
-        if (main_->EditValid())
-            main_->GoToState(state->Result()->NextState);
-    }
+    const RTA_Test* test = ShownTest();
+    const RTA_State* state = test ? test->State(ShownStateNumber()) : nullptr;
+    if (state && state->Result() && state->Result()->NextState != 0)
+        MoveTo(state->Result()->NextState);
     UpdateResultNavigation();
 }
 
@@ -321,9 +354,13 @@ void TResultFRM::GoToChosen(const QString& text)
         return;
     bool ok = false;
     const int number = text.toInt(&ok);
-    if (ok && number != main_->CurrentStateNumber()) {
-        main_->SetPopupChoice(text);
-        main_->GoToStateFromViewer();
+    if (ok && number != ShownStateNumber()) {
+        if (main_) {
+            main_->SetPopupChoice(text);
+            main_->GoToStateFromViewer();
+        } else {
+            MoveTo(number);
+        }
     }
     UpdateResultNavigation();
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QTableWidget;
@@ -19,6 +21,9 @@ class TResultFRM : public QDialog {
     Q_OBJECT
 public:
     explicit TResultFRM(TStateFRM* mainWindow);
+    // A viewer of a kept test record: shows the record's own copy of the test with its results; the
+    // buttons and the GoTo list move within it and the main window is not touched.
+    TResultFRM(std::shared_ptr<const RTA_Test> recordTest, const QString& caption, QWidget* parent);
 
     // Fills what depends on the whole test (GoTo list, labels), then ShowState().
     void Refresh();
@@ -55,9 +60,16 @@ protected:
 
 private:
     void ShowVerdicts(const RTA_Test& test, int number);
+    void Build();
     QTableWidget* MakeGrid(const QString& name, int rows, const QStringList& headers);
+    // The test and state on show: the main window's, or the record's.
+    const RTA_Test* ShownTest() const;
+    int ShownStateNumber() const;
+    void MoveTo(int number);
 
-    TStateFRM* main_;
+    TStateFRM* main_ = nullptr;
+    std::shared_ptr<const RTA_Test> recordTest_;
+    int recordState_ = 1;
     bool filling_ = false;
 };
 

@@ -1,0 +1,39 @@
+// kov8130-cli records export -o OUT.csv [--db ...] [filters]: the records as CSV, one line per input
+// result of every visited state, oldest first.
+
+#include <iostream>
+
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/RecordsOptions.h"
+#include "records/RecordsCsv.h"
+
+namespace kov::cli {
+
+int RecordsExportCommand(const std::vector<std::string>& arguments)
+{
+    static const std::string kSynopsis = "kov8130-cli records export -o OUT.csv " + std::string(kRecordsFilterSynopsis);
+    Arguments parsed;
+    std::string problem;
+    RecordFilter filter;
+    if (!parsed.Parse(arguments, {"-o", "--db", "--relay", "--test", "--from", "--to", "--verdict", "--limit"}, {},
+                      problem) ||
+        !ReadRecordFilter(parsed, filter, problem))
+        return Usage(kSynopsis, problem);
+    if (!parsed.Positional().empty())
+        return Usage(kSynopsis, "no file expected besides -o");
+    if (!parsed.Has("-o"))
+        return Usage(kSynopsis, "-o OUT.csv missing");
+    const auto store = OpenRecords(parsed);
+    if (!store)
+        return kExitFailure;
+    const std::string output = *parsed.Value("-o");
+    QString error;
+    int rows = 0;
+    if (!ExportCsv(*store, filter, QString::fromStdString(output), error, &rows))
+        return Report("The records cannot be exported to " + output + ": " + error.toStdString());
+    std::cerr << rows << " lines written to " << output << '\n';
+    return kExitSuccess;
+}
+
+}  // namespace kov::cli

@@ -1,0 +1,84 @@
+#include "cli/RecordsOptions.h"
+
+#include <QCoreApplication>
+
+#include "cli/CliSupport.h"
+#include "model/Text.h"
+#include "records/RunRecorder.h"
+
+namespace kov::cli {
+
+std::unique_ptr<RecordStore> OpenRecords(const Arguments& parsed)
+{
+    RecordsDatabase database;
+    QString error;
+    const bool ok = parsed.Value("--db") ? RecordsDatabase::Parse(QString::fromStdString(*parsed.Value("--db")), database, error)
+                                         : RecordsDatabaseFromSettings(database, error);
+    if (!ok) {
+        Report("Records database: " + error.toStdString());
+        return nullptr;
+    }
+    auto store = std::make_unique<RecordStore>(database);
+    if (!store->Open()) {
+        Report("The records database " + database.Describe().toStdString() + " cannot be opened: " +
+               store->LastError().toStdString());
+        return nullptr;
+    }
+    return store;
+}
+
+namespace {
+
+bool ReadDate(const std::string& text, bool end, QDateTime& time)
+{
+    const QString value = QString::fromStdString(Trim(text));
+    const QDate day = QDate::fromString(value, Qt::ISODate);
+    if (day.isValid() && value.size() == 10) {
+        time = QDateTime(end ? day.addDays(1) : day, QTime(0, 0));
+        return true;
+    }
+    time = QDateTime::fromString(value, Qt::ISODateWithMs);
+    return time.isValid();
+}
+
+}  // namespace
+
+bool ReadRecordFilter(const Arguments& parsed, RecordFilter& filter, std::string& problem)
+{
+    if (const auto relay = parsed.Value("--relay"))
+        filter.Relay = QString::fromStdString(*relay);
+    if (const auto test = parsed.Value("--test"))
+        filter.Test = QString::fromStdString(*test);
+    if (const auto from = parsed.Value("--from"); from && !ReadDate(*from, false, filter.From)) {
+        problem = "--from must be a date (yyyy-mm-dd) or an ISO 8601 date and time";
+        return false;
+    }
+    if (const auto to = parsed.Value("--to"); to && !ReadDate(*to, true, filter.To)) {
+        problem = "--to must be a date (yyyy-mm-dd) or an ISO 8601 date and time";
+        return false;
+    }
+    if (const auto verdict = parsed.Value("--verdict")) {
+        const QString value = QString::fromStdString(Trim(*verdict)).toUpper();
+        if (value != QLatin1String("PASS") && value != QLatin1String("FAIL") && value != QLatin1String("NONE")) {
+            problem = "--verdict must be PASS, FAIL or NONE";
+            return false;
+        }
+        filter.Verdict = value;
+    }
+    if (const auto limit = parsed.Value("--limit")) {
+        const auto number = ReadInteger(*limit);
+        if (!number || *number < 1) {
+            problem = "--limit must be a positive number";
+            return false;
+        }
+        filter.Limit = *number;
+    }
+    return true;
+}
+
+std::string ShownTime(const QDateTime& time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
+}  // namespace kov::cli

@@ -1,0 +1,489 @@
+#include "ui/records/TRecordsFRM.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "model/Text.h"
+#include "records/RecordsCsv.h"
+#include "ui/common/FormPosition.h"
+#include "ui/common/Prompt.h"
+#include "ui/editor/TStateFRM.h"
+#include "ui/records/TrendPlot.h"
+#include "ui/result/TResultFRM.h"
+
+namespace kov {
+
+namespace {
+
+enum Column { ColRecord, ColDate, ColRelay, ColTest, ColRun, ColStatus, ColVerdict, ColumnCount };
+
+QString Shown(const QDateTime& time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QTableWidgetItem* Cell(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+}  // namespace
+
+TRecordsFRM::TRecordsFRM(QWidget* parent, std::unique_ptr<RunRecorder> recorder)
+    : QDialog(parent), recorder_(recorder ? std::move(recorder) : std::make_unique<RunRecorder>())
+{
+    setObjectName(QStringLiteral("RecordsFRM"));
+    setWindowTitle(tr("Test Records"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto* layout = new QVBoxLayout(this);
+
+    // Filters.
+    auto* filters = new QHBoxLayout;
+    RelayCmb = new QComboBox;
+    RelayCmb->setObjectName(QStringLiteral("RelayCmb"));
+    RelayCmb->setMinimumWidth(170);
+    TestEdit = new QLineEdit;
+    TestEdit->setObjectName(QStringLiteral("TestEdit"));
+    TestEdit->setPlaceholderText(tr("part of the test file name"));
+    FromCkbox = new QCheckBox(tr("From"));
+    FromDate = new QDateEdit(QDate::currentDate().addMonths(-12));
+    ToCkbox = new QCheckBox(tr("To"));
+    ToDate = new QDateEdit(QDate::currentDate());
+    for (QDateEdit* date : {FromDate, ToDate}) {
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        date->setEnabled(false);
+    }
+    VerdictCmb = new QComboBox;
+    VerdictCmb->setObjectName(QStringLiteral("VerdictCmb"));
+    VerdictCmb->addItem(tr("Any verdict"), QString());
+    VerdictCmb->addItem(QStringLiteral("PASS"), QStringLiteral("PASS"));
+    VerdictCmb->addItem(QStringLiteral("FAIL"), QStringLiteral("FAIL"));
+    VerdictCmb->addItem(tr("Not assessed"), QString::fromLatin1(RecordFilter::kNoVerdict));
+    auto* refresh = new QPushButton(tr("&Refresh"));
+    refresh->setObjectName(QStringLiteral("RefreshBtn"));
+    filters->addWidget(new QLabel(tr("Relay:")));
+    filters->addWidget(RelayCmb);
+    filters->addWidget(new QLabel(tr("Test:")));
+    filters->addWidget(TestEdit, 1);
+    filters->addWidget(FromCkbox);
+    filters->addWidget(FromDate);
+    filters->addWidget(ToCkbox);
+    filters->addWidget(ToDate);
+    filters->addWidget(VerdictCmb);
+    filters->addWidget(refresh);
+    layout->addLayout(filters);
+
+    auto* split = new QSplitter(Qt::Vertical);
+    RecordGrid = new QTableWidget(0, ColumnCount);
+    RecordGrid->setObjectName(QStringLiteral("RecordGrid"));
+    RecordGrid->setHorizontalHeaderLabels(
+        {tr("Record"), tr("Date and time"), tr("Relay"), tr("Test"), tr("Run"), tr("Status"), tr("Verdict")});
+    RecordGrid->verticalHeader()->setVisible(false);
+    RecordGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    RecordGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    RecordGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    RecordGrid->horizontalHeader()->setSectionResizeMode(ColTest, QHeaderView::Stretch);
+    RecordGrid->setColumnWidth(ColRecord, 60);
+    RecordGrid->setColumnWidth(ColDate, 140);
+    RecordGrid->setColumnWidth(ColRelay, 150);
+    RecordGrid->setColumnWidth(ColRun, 40);
+    split->addWidget(RecordGrid);
+
+    // The trend of one input.
+    auto* trend = new QGroupBox(tr("Operate time across runs"));
+    auto* trendLayout = new QHBoxLayout(trend);
+    auto* choices = new QFormLayout;
+    StateCmb = new QComboBox;
+    StateCmb->setObjectName(QStringLiteral("StateCmb"));
+    InputCmb = new QComboBox;
+    InputCmb->setObjectName(QStringLiteral("InputCmb"));
+    ExpectedEdit = new QLineEdit;
+    ExpectedEdit->setObjectName(QStringLiteral("ExpectedEdit"));
+    ExpectedEdit->setPlaceholderText(tr("from the verdicts"));
+    TolPercentEdit = new QLineEdit(QStringLiteral("5"));
+    TolPercentEdit->setObjectName(QStringLiteral("TolPercentEdit"));
+    TolAbsEdit = new QLineEdit(QStringLiteral("0"));
+    TolAbsEdit->setObjectName(QStringLiteral("TolAbsEdit"));
+    choices->addRow(tr("State:"), StateCmb);
+    choices->addRow(tr("Input:"), InputCmb);
+    choices->addRow(tr("Expected time:"), ExpectedEdit);
+    choices->addRow(tr("Tolerance ±%:"), TolPercentEdit);
+    choices->addRow(tr("Tolerance ± (time):"), TolAbsEdit);
+    auto* choiceBox = new QWidget;
+    choiceBox->setLayout(choices);
+    choiceBox->setMaximumWidth(260);
+    trendLayout->addWidget(choiceBox);
+    Plot = new TrendPlot;
+    trendLayout->addWidget(Plot, 1);
+    split->addWidget(trend);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+
+    lblStatus = new QLabel;
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setWordWrap(true);
+    layout->addWidget(lblStatus);
+
+    auto* buttons = new QHBoxLayout;
+    OpenBtn = new QPushButton(tr("&Open Results"));
+    OpenBtn->setObjectName(QStringLiteral("OpenBtn"));
+    ExportBtn = new QPushButton(tr("&Export CSV..."));
+    ExportBtn->setObjectName(QStringLiteral("ExportBtn"));
+    WriteKeptBtn = new QPushButton(tr("&Write Kept Records"));
+    WriteKeptBtn->setObjectName(QStringLiteral("WriteKeptBtn"));
+    auto* close = new QPushButton(tr("&Close"));
+    close->setObjectName(QStringLiteral("CloseBtn"));
+    buttons->addWidget(OpenBtn);
+    buttons->addWidget(ExportBtn);
+    buttons->addWidget(WriteKeptBtn);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    connect(refresh, &QPushButton::clicked, this, [this] { RefreshList(); });
+    connect(RelayCmb, &QComboBox::activated, this, [this] { RefreshList(); });
+    connect(VerdictCmb, &QComboBox::activated, this, [this] { RefreshList(); });
+    connect(TestEdit, &QLineEdit::returnPressed, this, [this] { RefreshList(); });
+    connect(FromCkbox, &QCheckBox::toggled, FromDate, &QWidget::setEnabled);
+    connect(ToCkbox, &QCheckBox::toggled, ToDate, &QWidget::setEnabled);
+    for (QCheckBox* box : {FromCkbox, ToCkbox})
+        connect(box, &QCheckBox::toggled, this, [this] { RefreshList(); });
+    for (QDateEdit* date : {FromDate, ToDate})
+        connect(date, &QDateEdit::dateChanged, this, [this] { RefreshList(); });
+    connect(RecordGrid, &QTableWidget::itemSelectionChanged, this, &TRecordsFRM::RecordChosen);
+    connect(RecordGrid, &QTableWidget::cellDoubleClicked, this, [this] { OpenResultsClick(); });
+    connect(StateCmb, &QComboBox::activated, this, [this] {
+        FillStateAndInputLists();
+        PlotTrend();
+    });
+    connect(InputCmb, &QComboBox::activated, this, [this] { PlotTrend(); });
+    for (QLineEdit* edit : {ExpectedEdit, TolPercentEdit, TolAbsEdit})
+        connect(edit, &QLineEdit::editingFinished, this, [this] { PlotTrend(); });
+    connect(OpenBtn, &QPushButton::clicked, this, &TRecordsFRM::OpenResultsClick);
+    connect(ExportBtn, &QPushButton::clicked, this, &TRecordsFRM::ExportClick);
+    connect(WriteKeptBtn, &QPushButton::clicked, this, &TRecordsFRM::WriteKeptClick);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+
+    resize(980, 640);
+    RestoreFormPosition(*this, QStringLiteral("RecordsFRM"));
+    RefreshList();
+}
+
+TRecordsFRM::~TRecordsFRM() = default;
+
+void TRecordsFRM::closeEvent(QCloseEvent* event)
+{
+    SaveFormPosition(*this, QStringLiteral("RecordsFRM"));
+    if (viewer_)
+        viewer_->close();
+    event->accept();
+}
+
+void TRecordsFRM::ShowStatus(const QString& text, bool problem)
+{
+    lblStatus->setText(text);
+    lblStatus->setStyleSheet(problem ? QStringLiteral("color: #b00000;") : QString());
+}
+
+RecordFilter TRecordsFRM::Filter() const
+{
+    RecordFilter filter;
+    filter.Relay = RelayCmb->currentIndex() > 0 ? RelayCmb->currentText() : QString();
+    filter.Test = TestEdit->text().trimmed();
+    if (FromCkbox->isChecked())
+        filter.From = QDateTime(FromDate->date(), QTime(0, 0));
+    if (ToCkbox->isChecked())
+        filter.To = QDateTime(ToDate->date().addDays(1), QTime(0, 0));
+    filter.Verdict = VerdictCmb->currentData().toString();
+    return filter;
+}
+
+bool TRecordsFRM::RefreshList()
+{
+    if (filling_)
+        return false;
+    filling_ = true;
+    const int pending = recorder_->Spool().PendingCount();
+    WriteKeptBtn->setVisible(pending > 0);
+    const QString kept = pending > 0 ? QLatin1Char(' ') + tr("%n record(s) kept while the database was not available "
+                                                              "wait to be written.", nullptr, pending)
+                                     : QString();
+    RecordStore* store = recorder_->Store();
+    bool ok = store && (store->IsOpen() || store->Open());
+    std::vector<RecordSummary> records;
+    if (ok) {
+        const QString relay = RelayCmb->currentIndex() > 0 ? RelayCmb->currentText() : QString();
+        RelayCmb->clear();
+        RelayCmb->addItem(tr("All relays"));
+        RelayCmb->addItems(store->Relays());
+        RelayCmb->setCurrentIndex(std::max(0, RelayCmb->findText(relay)));
+        records = store->List(Filter(), &ok);
+    }
+    const QString where = recorder_->DatabaseDescription();
+    if (!ok) {
+        const QString reason = store ? store->LastError() : recorder_->SettingError();
+        ShowStatus(tr("The records database %1 is not available: %2.").arg(where, reason) + kept, true);
+        if (store)
+            store->Close();
+    } else {
+        ShowStatus(tr("%n record(s) in %1.", nullptr, int(records.size())).arg(where) + kept, pending > 0);
+    }
+
+    const qint64 previous = selected_ ? selected_->Id : 0;
+    shown_ = std::move(records);
+    RecordGrid->setRowCount(0);
+    RecordGrid->setRowCount(int(shown_.size()));
+    int again = -1;
+    for (int row = 0; row < int(shown_.size()); ++row) {
+        const RecordSummary& record = shown_[std::size_t(row)];
+        RecordGrid->setItem(row, ColRecord, Cell(QString::number(record.Id)));
+        RecordGrid->setItem(row, ColDate, Cell(Shown(record.RecordedAt)));
+        RecordGrid->setItem(row, ColRelay, Cell(record.RelayName));
+        RecordGrid->setItem(row, ColTest, Cell(QDir::toNativeSeparators(record.TestFile)));
+        RecordGrid->setItem(row, ColRun, Cell(QString::number(record.RunNumber)));
+        RecordGrid->setItem(row, ColStatus, Cell(RunStatusText(record.Status)));
+        auto* verdict = Cell(record.Verdict.isEmpty() ? QStringLiteral("-") : record.Verdict);
+        if (record.Verdict.compare(QLatin1String("FAIL"), Qt::CaseInsensitive) == 0)
+            verdict->setForeground(QColor(200, 0, 0));
+        else if (record.Verdict.compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0)
+            verdict->setForeground(QColor(0, 130, 0));
+        RecordGrid->setItem(row, ColVerdict, verdict);
+        if (record.Id == previous)
+            again = row;
+    }
+    filling_ = false;
+    OpenBtn->setEnabled(false);
+    ExportBtn->setEnabled(ok && !shown_.empty());
+    if (again >= 0 || !shown_.empty())
+        SelectRow(again >= 0 ? again : 0);
+    else
+        RecordChosen();
+    return ok;
+}
+
+void TRecordsFRM::SelectRow(int row)
+{
+    if (row < 0 || row >= RecordGrid->rowCount())
+        return;
+    RecordGrid->selectRow(row);
+    RecordChosen();
+}
+
+void TRecordsFRM::RecordChosen()
+{
+    if (filling_)
+        return;
+    const QList<QTableWidgetItem*> items = RecordGrid->selectedItems();
+    const int row = items.isEmpty() ? -1 : items.first()->row();
+    if (row < 0 || row >= int(shown_.size())) {
+        selected_.reset();
+        OpenBtn->setEnabled(false);
+        Plot->Clear(tr("Select a record to plot its operate times."));
+        return;
+    }
+    if (selected_ && selected_->Id == shown_[std::size_t(row)].Id)
+        return;
+    RecordStore* store = recorder_->Store();
+    selected_ = store ? store->Load(shown_[std::size_t(row)].Id) : std::nullopt;
+    if (!selected_) {
+        ShowStatus(tr("The record cannot be read: %1.").arg(store ? store->LastError() : recorder_->SettingError()), true);
+        OpenBtn->setEnabled(false);
+        Plot->Clear(QString());
+        return;
+    }
+    OpenBtn->setEnabled(!selected_->States.empty());
+    // Keep the state and input chosen before when the new record has them.
+    const int state = StateCmb->currentData().toInt();
+    const int input = InputCmb->currentData().toInt();
+    filling_ = true;
+    StateCmb->clear();
+    for (const RecordedState& recorded : selected_->States) {
+        bool anyInput = false;
+        for (int i = 1; i <= kInputCount; ++i)
+            anyInput = anyInput || recorded.Result.Input(i);
+        if (anyInput)
+            StateCmb->addItem(QString::number(recorded.Number) + QStringLiteral("  ") + recorded.Name.trimmed(),
+                              recorded.Number);
+    }
+    StateCmb->setCurrentIndex(std::max(0, StateCmb->findData(state)));
+    filling_ = false;
+    FillStateAndInputLists();
+    if (InputCmb->findData(input) >= 0)
+        InputCmb->setCurrentIndex(InputCmb->findData(input));
+    PlotTrend();
+}
+
+void TRecordsFRM::FillStateAndInputLists()
+{
+    const int input = InputCmb->currentData().toInt();
+    InputCmb->clear();
+    const RecordedState* state = selected_ ? selected_->State(StateCmb->currentData().toInt()) : nullptr;
+    if (!state)
+        return;
+    int firstOperated = -1;
+    for (int i = 1; i <= kInputCount; ++i) {
+        const ResultInput* result = state->Result.Input(i);
+        if (!result)
+            continue;
+        InputCmb->addItem(QString::number(i) + QStringLiteral("  ") + state->InputLabels[std::size_t(i - 1)], i);
+        if (firstOperated < 0 && result->Time > 0.0)
+            firstOperated = InputCmb->count() - 1;
+    }
+    const int again = InputCmb->findData(input);
+    InputCmb->setCurrentIndex(again >= 0 ? again : std::max(0, firstOperated));
+}
+
+std::optional<double> TRecordsFRM::ReadNumber(QLineEdit* edit) const
+{
+    const std::string text = Trim(edit->text().toStdString());
+    if (text.empty())
+        return std::nullopt;
+    return ReadFloat(text);
+}
+
+void TRecordsFRM::PlotTrend()
+{
+    if (filling_)
+        return;
+    RecordStore* store = recorder_->Store();
+    const int stateNumber = StateCmb->currentData().toInt();
+    const int input = InputCmb->currentData().toInt();
+    if (!selected_ || !store || stateNumber < 1 || input < 1) {
+        Plot->Clear(selected_ ? tr("This run has no input results to plot.") : tr("Select a record to plot its operate times."));
+        return;
+    }
+    RecordFilter filter = Filter();
+    filter.Limit = 0;
+    bool ok = false;
+    const std::vector<OperatePoint> points = store->OperateTimes(selected_->TestFile, stateNumber, input, filter, &ok);
+    if (!ok) {
+        Plot->Clear(tr("The operate times cannot be read: %1.").arg(store->LastError()));
+        return;
+    }
+    std::vector<double> times;
+    QStringList labels;
+    QString unit;
+    std::optional<double> expected = ReadNumber(ExpectedEdit);
+    double percent = ReadNumber(TolPercentEdit).value_or(0.0);
+    double absolute = ReadNumber(TolAbsEdit).value_or(0.0);
+    for (const OperatePoint& point : points) {
+        // "SENSE" (operated when the state began) is a time of 0.
+        times.push_back(point.Time);
+        labels << point.RecordedAt.toLocalTime().toString(QStringLiteral("MM-dd\nHH:mm"));
+        if (unit.isEmpty())
+            unit = point.Unit.trimmed();
+    }
+    // Without a time of its own, the band of the newest assessed run.
+    if (!expected)
+        for (auto it = points.rbegin(); it != points.rend(); ++it)
+            if (it->Verdict.ExpectedTime) {
+                expected = it->Verdict.ExpectedTime;
+                percent = it->Verdict.TolerancePercent.value_or(0.0);
+                absolute = it->Verdict.ToleranceAbsolute.value_or(0.0);
+                break;
+            }
+    const RecordedState* state = selected_->State(stateNumber);
+    const QString label = state ? state->InputLabels[std::size_t(input - 1)].trimmed() : QString();
+    const QString title = tr("%1, state %2, input %3 %4").arg(QFileInfo(selected_->TestFile).fileName()).arg(stateNumber).arg(input).arg(label);
+    Plot->SetTrend(times, labels, BandOf(expected, percent, absolute), unit, title);
+}
+
+void TRecordsFRM::OpenResultsClick()
+{
+    if (!selected_)
+        return;
+    Status status = 0;
+    std::shared_ptr<const RTA_Test> test = TestOfRecord(*selected_, status);
+    if (!test) {
+        CurrentPrompt().Error(this, status != 0 ? QString::fromStdString(LoadMessage(static_cast<MessageId>(status)))
+                                                : tr("The record holds no copy of its test."));
+        return;
+    }
+    if (viewer_)
+        viewer_->close();
+    const QString caption = QFileInfo(selected_->TestFile).fileName() + QStringLiteral(", ") +
+                            tr("run %1, %2").arg(selected_->RunNumber).arg(Shown(selected_->RecordedAt));
+    viewer_ = new TResultFRM(test, caption, this);
+    viewer_->show();
+    viewer_->raise();
+}
+
+bool TRecordsFRM::ExportTo(const QString& path)
+{
+    RecordStore* store = recorder_->Store();
+    QString error = store ? QString() : recorder_->SettingError();
+    int rows = 0;
+    if (!store || !ExportCsv(*store, Filter(), path, error, &rows)) {
+        CurrentPrompt().Error(this, tr("The records could not be exported to %1: %2.").arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    ShowStatus(tr("%n line(s) written to %1.", nullptr, rows).arg(QDir::toNativeSeparators(path)), false);
+    return true;
+}
+
+void TRecordsFRM::ExportClick()
+{
+    const QString path = CurrentPrompt().SaveFileName(this, tr("Export Test Records"),
+                                                      QStringLiteral("CSV files (*.csv)|*.csv|All files(*.*)|*.*"),
+                                                      QStringLiteral(".csv"), QStringLiteral("records.csv"));
+    if (!path.isEmpty())
+        ExportTo(path);
+}
+
+void TRecordsFRM::WriteKeptClick()
+{
+    QString error;
+    const int written = recorder_->FlushSpool(error);
+    RefreshList();
+    if (!error.isEmpty() || recorder_->Spool().PendingCount() > 0)
+        CurrentPrompt().Message(this, tr("%n kept record(s) written; the others still wait: %1.", nullptr, written).arg(error));
+}
+
+void InstallTestRecords(TStateFRM& mainWindow)
+{
+    QMenu* results = mainWindow.menuBar()->findChild<QMenu*>(QStringLiteral("Result1"));
+    if (!results || mainWindow.findChild<QAction*>(QStringLiteral("TestRecords1")))
+        return;
+    results->addSeparator();
+    QAction* action = results->addAction(QObject::tr("Test &Records..."));
+    action->setObjectName(QStringLiteral("TestRecords1"));
+    QPointer<TRecordsFRM>* window = new QPointer<TRecordsFRM>;
+    QObject::connect(action, &QAction::destroyed, [window] { delete window; });
+    QObject::connect(action, &QAction::triggered, &mainWindow, [window, &mainWindow] {
+        if (!*window)
+            *window = new TRecordsFRM(&mainWindow);
+        else
+            (*window)->RefreshList();
+        (*window)->show();
+        (*window)->raise();
+        (*window)->activateWindow();
+    });
+}
+
+}  // namespace kov

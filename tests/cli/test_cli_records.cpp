@@ -1,0 +1,102 @@
+// kov8130-cli records list|show|export against a records file made here.
+
+#include "CliTestSupport.h"
+
+#include <QCoreApplication>
+
+#include "model/RTA_Test.h"
+#include "records/RecordStore.h"
+#include "uut/RTA_UUT.h"
+
+namespace kov::cli_test {
+namespace {
+
+class CliRecordsTest : public CliFolderTest {
+protected:
+    void SetUp() override
+    {
+        CliFolderTest::SetUp();
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            static QCoreApplication application(argc, argv);
+        CurrentUut = std::make_unique<RTA_UUT>(std::string(KOV_SOURCE_DIR) + "/data/zaviriz5.uut");
+        RTA_Test test;
+        ASSERT_EQ(test.LoadFromFile(KOV_SOURCE_DIR "/data/samples/overcurrent.rta"), 0);
+        RecordsDatabase database;
+        database.filePath = QString::fromStdString(File("records.sqlite"));
+        RecordStore store(database);
+        ASSERT_TRUE(store.Open()) << store.LastError().toStdString();
+        const QString series = NewSeriesKey();
+        for (int run = 1; run <= 3; ++run) {
+            const std::vector<std::string> lines = {"ET", "C01S02T00002710I00", "S02I1T000032C" + std::to_string(run),
+                                                    "C02S00T00003A98I01", "TC"};
+            ASSERT_EQ(test.ParseResults(lines), 0);
+            TestRecord record = MakeRunRecord(test, lines, series, run, RunStatus::Completed);
+            if (run == 3)
+                record.RelayName = QStringLiteral("OTHER, \"RELAY\"");
+            ASSERT_TRUE(store.Write(record)) << store.LastError().toStdString();
+        }
+    }
+    void TearDown() override
+    {
+        CurrentUut.reset();
+        CliFolderTest::TearDown();
+    }
+    // Settings and data of this test only.
+    std::string Prefix() const { return "KOV_SETTINGS_DIR=" + Quoted(File("settings")) + " KOV_DATA_DIR=" + Quoted(File("data")) + " "; }
+};
+
+TEST_F(CliRecordsTest, ListShowAndExport)
+{
+    const std::string db = File("records.sqlite");
+    Outcome list = RunCli(Prefix(), {"records", "list", "--db", db});
+    ASSERT_EQ(list.exit, 0) << list.err;
+    EXPECT_NE(list.out.find("KOV-F51 FEEDER OC"), std::string::npos) << list.out;
+    EXPECT_NE(list.err.find("3 records"), std::string::npos) << list.err;
+
+    list = RunCli(Prefix(), {"records", "list", "--db", db, "--relay", "KOV-F51 FEEDER OC"});
+    ASSERT_EQ(list.exit, 0) << list.err;
+    EXPECT_NE(list.err.find("2 records"), std::string::npos) << list.err;
+
+    const Outcome show = RunCli(Prefix(), {"records", "show", "1", "--db", db});
+    ASSERT_EQ(show.exit, 0) << show.err;
+    EXPECT_NE(show.out.find("Relay: KOV-F51 FEEDER OC"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("Run: 1 of series"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("Input 1 TRIP: 298.200 MSEC, closed at the end"), std::string::npos) << show.out;
+
+    const Outcome exported = RunCli(Prefix(), {"records", "export", "-o", File("out.csv"), "--db", db});
+    ASSERT_EQ(exported.exit, 0) << exported.err;
+    const std::string csv = ReadAll(File("out.csv"));
+    EXPECT_EQ(csv.rfind("record,recorded_at,test_file,", 0), 0u) << csv;
+    EXPECT_NE(csv.find("\"OTHER, \"\"RELAY\"\"\""), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n"), std::string::npos);
+}
+
+TEST_F(CliRecordsTest, FailuresAreToldPlainly)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit;
+        const char* text;
+    };
+    const std::string db = File("records.sqlite");
+    const std::vector<Case> cases = {
+        {{"records", "show", "99", "--db", db}, 1, "there is no record 99"},
+        {{"records", "list", "--db", "postgresql://u:secret@host/db"}, 1, "password"},
+        {{"records", "list", "--db", File("missing/records.sqlite")}, 1, "does not exist"},
+        {{"records", "list", "--db", db, "--verdict", "MAYBE"}, 2, "--verdict"},
+        {{"records", "export", "--db", db}, 2, "-o OUT.csv missing"},
+        {{"records", "frobnicate"}, 2, "unknown records command"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = RunCli(Prefix(), c.arguments);
+        EXPECT_EQ(run.exit, c.exit) << c.arguments[1] << ": " << run.err;
+        EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace kov::cli_test

@@ -1,0 +1,153 @@
+// The "Test Records" window on a records file made here: filters, a record's results in the result
+// viewer, the trend with its band, the CSV export, and a database that is not there.
+
+#include "DialogTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "model/RTA_Test.h"
+#include "records/RunRecorder.h"
+#include "ui/records/TRecordsFRM.h"
+#include "ui/records/TrendPlot.h"
+#include "ui/result/TResultFRM.h"
+
+namespace kov::testing {
+namespace {
+
+class RecordsWindowTest : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        CurrentUut = std::make_unique<RTA_UUT>(std::string(KOV_SOURCE_DIR) + "/data/zaviriz5.uut");
+        ASSERT_EQ(test_.LoadFromFile(KOV_SOURCE_DIR "/data/samples/overcurrent.rta"), 0);
+        database_.filePath = PathOf(QStringLiteral("records.sqlite"));
+        RunRecorder recorder(database_, PathOf(QStringLiteral("spool")));
+        const QString series = NewSeriesKey();
+        // Trip times 298.2, 308.2 and 338.2 ms; the last run is on another relay.
+        const unsigned trips[] = {0x32C1, 0x3329, 0x33F1};
+        for (int run = 1; run <= 3; ++run) {
+            char trip[32];
+            std::snprintf(trip, sizeof trip, "S02I1T%08X", trips[run - 1]);
+            const std::vector<std::string> lines = {"ET", "C01S02T00002710I00", trip, "C02S00T00004000I01", "TC"};
+            ASSERT_EQ(test_.ParseResults(lines), 0);
+            TestRecord record = MakeRunRecord(test_, lines, series, run, RunStatus::Completed);
+            record.RecordedAt = QDateTime(QDate(2026, 12, 1 + run), QTime(9, 0), Qt::UTC);
+            if (run == 3)
+                record.Verdict = QStringLiteral("FAIL");
+            ASSERT_EQ(recorder.Record(record).kind, RecordOutcome::Kind::Written);
+        }
+    }
+
+    std::unique_ptr<TRecordsFRM> Window()
+    {
+        return std::make_unique<TRecordsFRM>(
+            nullptr, std::make_unique<RunRecorder>(database_, PathOf(QStringLiteral("spool"))));
+    }
+
+    RTA_Test test_;
+    RecordsDatabase database_;
+};
+
+TEST_F(RecordsWindowTest, ListsFiltersAndPlotsTheTrendWithItsBand)
+{
+    auto window = Window();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(window->RecordGrid->rowCount(), 3);
+    EXPECT_TRUE(window->lblStatus->text().contains(QStringLiteral("3 records"))) << window->lblStatus->text().toStdString();
+    // Newest first.
+    EXPECT_EQ(window->RecordGrid->item(0, 4)->text(), QStringLiteral("3"));
+
+    window->VerdictCmb->setCurrentIndex(window->VerdictCmb->findData(QStringLiteral("FAIL")));
+    window->RefreshList();
+    EXPECT_EQ(window->RecordGrid->rowCount(), 1);
+    window->VerdictCmb->setCurrentIndex(0);
+    window->TestEdit->setText(QStringLiteral("no such test"));
+    window->RefreshList();
+    EXPECT_EQ(window->RecordGrid->rowCount(), 0);
+    window->TestEdit->setText(QStringLiteral("OVERCURRENT"));
+    window->RefreshList();
+    ASSERT_EQ(window->RecordGrid->rowCount(), 3);
+
+    // The selected record's state 2, input 1 "TRIP": three runs, oldest first.
+    ASSERT_TRUE(window->SelectedRecord());
+    EXPECT_EQ(window->StateCmb->currentData().toInt(), 2);
+    EXPECT_EQ(window->InputCmb->currentData().toInt(), 1);
+    const std::vector<double> expected = {298.2, 308.2, 338.2};
+    ASSERT_EQ(window->Plot->Times().size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(window->Plot->Times()[k], expected[k], 1e-9);
+    // 300 ms ± 5 % (15 ms) beats ± 10 ms: the last run lies outside.
+    window->ExpectedEdit->setText(QStringLiteral("300"));
+    window->TolAbsEdit->setText(QStringLiteral("10"));
+    window->PlotTrend();
+    ASSERT_TRUE(window->Plot->Band());
+    EXPECT_DOUBLE_EQ(window->Plot->Band()->Low, 285.0);
+    EXPECT_DOUBLE_EQ(window->Plot->Band()->High, 315.0);
+    window->resize(1000, 640);
+    window->show();
+    QApplication::processEvents();
+    const auto& points = window->Plot->Layout().Points;
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_FALSE(points[0].OutsideBand);
+    EXPECT_TRUE(points[2].OutsideBand);
+    if (const QByteArray shot = qgetenv("KOV_RECORDS_SCREENSHOT"); !shot.isEmpty())
+        window->grab().save(QString::fromLocal8Bit(shot));
+    window->close();
+}
+
+TEST_F(RecordsWindowTest, OpensARecordsResultsAndExportsCsv)
+{
+    auto window = Window();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->SelectRow(2);  // the oldest run
+    window->OpenResultsClick();
+    TResultFRM* viewer = window->RecordViewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->StateNoLbl->text(), QStringLiteral("State No.1"));
+    EXPECT_TRUE(viewer->windowTitle().contains(QStringLiteral("run 1"))) << viewer->windowTitle().toStdString();
+    ASSERT_TRUE(viewer->NStateSpdBtn->isEnabled());
+    viewer->NextStateClick();
+    EXPECT_EQ(viewer->StateNoLbl->text(), QStringLiteral("State No.2"));
+    EXPECT_EQ(viewer->InputStrGrid->item(0, 1)->text(), QStringLiteral(" 298.200"));
+    EXPECT_EQ(viewer->InputStrGrid->item(0, 3)->text(), QStringLiteral("C"));
+    viewer->PreviousStateClick();
+    EXPECT_EQ(viewer->StateNoLbl->text(), QStringLiteral("State No.1"));
+    if (const QByteArray shot = qgetenv("KOV_RECORDS_VIEWER_SCREENSHOT"); !shot.isEmpty())
+        viewer->grab().save(QString::fromLocal8Bit(shot));
+
+    const QString csv = PathOf(QStringLiteral("export.csv"));
+    ASSERT_TRUE(window->ExportTo(csv));
+    const std::string text = ReadFile(QStringLiteral("export.csv"));
+    EXPECT_EQ(text.rfind("record,recorded_at,test_file,", 0), 0u) << text;
+    // Two states with six inputs each, three runs, and the header.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 37) << text;
+    window->close();
+}
+
+TEST_F(RecordsWindowTest, ADatabaseThatIsNotThereIsToldAndNothingBreaks)
+{
+    RecordsDatabase away;
+    away.filePath = PathOf(QStringLiteral("unmounted/records.sqlite"));
+    auto recorder = std::make_unique<RunRecorder>(away, PathOf(QStringLiteral("spool")));
+    // A run kept while the database was away.
+    ASSERT_EQ(recorder->RecordRun(test_, {"ET", "C01S00T00000100I00", "TC"}, {}, 1, RunStatus::Stopped).kind,
+              RecordOutcome::Kind::Kept);
+    TRecordsFRM window(nullptr, std::move(recorder));
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(window.RecordGrid->rowCount(), 0);
+    EXPECT_TRUE(window.lblStatus->text().contains(QStringLiteral("is not available"))) << window.lblStatus->text().toStdString();
+    EXPECT_TRUE(window.lblStatus->text().contains(QStringLiteral("1 record kept"))) << window.lblStatus->text().toStdString();
+    EXPECT_FALSE(window.WriteKeptBtn->isHidden());
+    EXPECT_FALSE(window.ExportBtn->isEnabled());
+    window.OpenResultsClick();
+    EXPECT_FALSE(window.RecordViewer());
+}
+
+}  // namespace
+}  // namespace kov::testing

@@ -5,7 +5,9 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include "model/Expectation.h"
 #include "model/RTA_Test.h"
+#include "model/ValueRules.h"
 
 namespace kov {
 
@@ -286,6 +288,34 @@ TestRecord MakeRunRecord(const RTA_Test& test, const std::vector<std::string>& l
         for (int i = 1; i <= kInputCount; ++i)
             recorded.InputLabels[std::size_t(i - 1)] = Q(test.InputLabel(i));
         record.States.push_back(std::move(recorded));
+    }
+
+    // The verdicts of the inputs the engineer assessed, in each input's own time unit.
+    const RunVerdict verdicts = JudgeRun(visited);
+    if (verdicts.Overall() != VerdictKind::NotAssessed)
+        record.Verdict = verdicts.Overall() == VerdictKind::Pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
+    for (RecordedState& recorded : record.States) {
+        const RTA_State& state = *visited.State(recorded.Number);
+        for (int i = 1; i <= kInputCount; ++i) {
+            const InputVerdict* verdict = verdicts.Find(recorded.Number, i);
+            if (!verdict || verdict->Kind == VerdictKind::NotAssessed)
+                continue;
+            const ResultInput* input = recorded.Result.Input(i);
+            const std::string unit = input ? input->Unit : std::string("SEC");
+            const auto inUnit = [&](double seconds) {
+                return TicksToUnit(unit, seconds * 10000.0, state.InitialFrequency());
+            };
+            RecordedVerdict entry;
+            entry.Verdict = QString::fromStdString(verdict->KindText());
+            if (verdict->Expected.Operation == ExpectedOperation::MustOperate) {
+                entry.ExpectedTime = inUnit(verdict->Expected.ExpectedSeconds);
+                entry.TolerancePercent = verdict->Expected.TolerancePercent;
+                entry.ToleranceAbsolute = inUnit(verdict->Expected.ToleranceSeconds);
+                if (verdict->MeasuredSeconds)
+                    entry.Deviation = inUnit(verdict->DeviationSeconds);
+            }
+            recorded.Verdicts[i] = entry;
+        }
     }
     return record;
 }

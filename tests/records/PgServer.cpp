@@ -117,6 +117,8 @@ bool PgServer::RunTool(const QString& tool, const QStringList& arguments, QStrin
 
 bool PgServer::Start()
 {
+    if (!folder_ || dataDirectory_.isEmpty())
+        return false;
     QString output;
     const QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses='' -c fsync=off -c full_page_writes=off")
                                 .arg(socketDirectory_)
@@ -137,6 +139,8 @@ bool PgServer::Start()
 
 bool PgServer::Stop()
 {
+    if (!running_)
+        return true;
     const bool stopped = RunTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataDirectory_, QStringLiteral("-m"),
                                                             QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
     if (stopped)

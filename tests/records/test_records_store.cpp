@@ -22,14 +22,27 @@ TEST_P(RecordsTest, ARunsRecordReadsBackWithOnlyTheStatesItVisited)
     ASSERT_EQ(test.ParseResults({"ET", "C01S00T00000100I00", "TC"}), 0);
     ASSERT_EQ(test.ParseResults({"ET", "C02S00T00000100I00", "TC"}), 0);
     ASSERT_TRUE(test.State(1)->Result());
-    const std::vector<std::string> lines = {"ET", "C02S00T00000BB8I01", "TC"};
+    const std::vector<std::string> lines = {"ET", "S02I1T00000BB8", "C02S00T00000BC2I01", "TC"};
     ASSERT_EQ(test.ParseResults(lines), 0);
+
+    // The engineer expects the trip at 300 ms ±5 % ±10 ms; it came at 298.9 ms.
+    InputExpectation trip;
+    trip.Operation = ExpectedOperation::MustOperate;
+    trip.ExpectedSeconds = 0.3;
+    trip.TolerancePercent = 5.0;
+    trip.ToleranceSeconds = 0.01;
+    test.State(2)->SetExpectation(1, trip);
 
     TestRecord record = MakeRunRecord(test, lines, QStringLiteral("series-1"), 2, RunStatus::Completed);
     ASSERT_EQ(record.States.size(), 1u);
     EXPECT_EQ(record.States[0].Number, 2);
-    record.States[0].Verdicts[1] = RecordedVerdict{300.0, 10.0, 5.0, QStringLiteral("PASS"), -1.1};
-    record.Verdict = QStringLiteral("PASS");
+    EXPECT_EQ(record.Verdict, QStringLiteral("PASS"));
+    ASSERT_EQ(record.States[0].Verdicts.count(1), 1u);
+    const RecordedVerdict& verdict = record.States[0].Verdicts.at(1);
+    EXPECT_EQ(verdict.Verdict, QStringLiteral("PASS"));
+    EXPECT_NEAR(verdict.ExpectedTime.value_or(0), 300.0, 1e-9);  // in the input's unit, MSEC
+    EXPECT_NEAR(verdict.ToleranceAbsolute.value_or(0), 10.0, 1e-9);
+    EXPECT_NEAR(verdict.Deviation.value_or(0), -1.1, 1e-9);
 
     qint64 id = 0;
     ASSERT_TRUE(store->Write(record, &id)) << store->LastError().toStdString();

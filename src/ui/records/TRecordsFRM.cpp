@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "model/RTA_Test.h"
 #include "model/Text.h"
 #include "records/RecordsCsv.h"
 #include "ui/common/FormPosition.h"

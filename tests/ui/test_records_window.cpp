@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include "model/RTA_Test.h"
 #include "records/RunRecorder.h"
@@ -29,7 +30,7 @@ protected:
         database_.filePath = PathOf(QStringLiteral("records.sqlite"));
         RunRecorder recorder(database_, PathOf(QStringLiteral("spool")));
         const QString series = NewSeriesKey();
-        // Trip times 298.2, 308.2 and 338.2 ms; the last run is on another relay.
+        // Trip times 298.2, 308.6 and 328.6 ms; the last run is on another relay.
         const unsigned trips[] = {0x32C1, 0x3329, 0x33F1};
         for (int run = 1; run <= 3; ++run) {
             char trip[32];
@@ -59,7 +60,7 @@ TEST_F(RecordsWindowTest, ListsFiltersAndPlotsTheTrendWithItsBand)
     auto window = Window();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(window->RecordGrid->rowCount(), 3);
-    EXPECT_TRUE(window->lblStatus->text().contains(QStringLiteral("3 records"))) << window->lblStatus->text().toStdString();
+    EXPECT_TRUE(window->lblStatus->text().contains(QStringLiteral("3 record(s)"))) << window->lblStatus->text().toStdString();
     // Newest first.
     EXPECT_EQ(window->RecordGrid->item(0, 4)->text(), QStringLiteral("3"));
 
@@ -78,7 +79,7 @@ TEST_F(RecordsWindowTest, ListsFiltersAndPlotsTheTrendWithItsBand)
     ASSERT_TRUE(window->SelectedRecord());
     EXPECT_EQ(window->StateCmb->currentData().toInt(), 2);
     EXPECT_EQ(window->InputCmb->currentData().toInt(), 1);
-    const std::vector<double> expected = {298.2, 308.2, 338.2};
+    const std::vector<double> expected = {298.2, 308.6, 328.6};
     ASSERT_EQ(window->Plot->Times().size(), 3u);
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_NEAR(window->Plot->Times()[k], expected[k], 1e-9);
@@ -142,7 +143,7 @@ TEST_F(RecordsWindowTest, ADatabaseThatIsNotThereIsToldAndNothingBreaks)
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(window.RecordGrid->rowCount(), 0);
     EXPECT_TRUE(window.lblStatus->text().contains(QStringLiteral("is not available"))) << window.lblStatus->text().toStdString();
-    EXPECT_TRUE(window.lblStatus->text().contains(QStringLiteral("1 record kept"))) << window.lblStatus->text().toStdString();
+    EXPECT_TRUE(window.lblStatus->text().contains(QStringLiteral("1 record(s) kept"))) << window.lblStatus->text().toStdString();
     EXPECT_FALSE(window.WriteKeptBtn->isHidden());
     EXPECT_FALSE(window.ExportBtn->isEnabled());
     window.OpenResultsClick();

@@ -324,15 +324,23 @@ void TRecordsFRM::RecordChosen()
     const int input = InputCmb->currentData().toInt();
     filling_ = true;
     StateCmb->clear();
+    int firstOperated = -1;  // the first state in which an input operated: the one worth plotting
     for (const RecordedState& recorded : selected_->States) {
-        bool anyInput = false;
-        for (int i = 1; i <= kInputCount; ++i)
-            anyInput = anyInput || recorded.Result.Input(i);
-        if (anyInput)
-            StateCmb->addItem(QString::number(recorded.Number) + QStringLiteral("  ") + recorded.Name.trimmed(),
-                              recorded.Number);
+        bool anyInput = false, operated = false;
+        for (int i = 1; i <= kInputCount; ++i) {
+            const ResultInput* input = recorded.Result.Input(i);
+            anyInput = anyInput || input;
+            operated = operated || (input && input->Time > 0.0);
+        }
+        if (!anyInput)
+            continue;
+        StateCmb->addItem(QString::number(recorded.Number) + QStringLiteral("  ") + recorded.Name.trimmed(),
+                          recorded.Number);
+        if (operated && firstOperated < 0)
+            firstOperated = StateCmb->count() - 1;
     }
-    StateCmb->setCurrentIndex(std::max(0, StateCmb->findData(state)));
+    const int again = StateCmb->findData(state);
+    StateCmb->setCurrentIndex(again >= 0 ? again : std::max(0, firstOperated));
     filling_ = false;
     FillStateAndInputLists();
     if (InputCmb->findData(input) >= 0)

@@ -8,7 +8,7 @@ namespace kov {
 namespace {
 
 constexpr int kLeftMargin = 64;
-constexpr int kRightMargin = 16;
+constexpr int kRightMargin = 40;
 constexpr int kTopMargin = 28;
 constexpr int kBottomMargin = 40;
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <iostream>
+
 #include "cli/CliSupport.h"
 #include "model/Text.h"
 #include "records/RunRecorder.h"
@@ -25,6 +27,25 @@ std::unique_ptr<RecordStore> OpenRecords(const Arguments& parsed)
         return nullptr;
     }
     return store;
+}
+
+RunRecords::RunRecords() : seriesKey_(NewSeriesKey()) {}
+
+void RunRecords::Record(const RTA_Test& test, const std::vector<std::string>& lines, int runNumber, RunStatus status,
+                        const std::string& statusText)
+{
+    RunRecorder recorder;
+    const RecordOutcome outcome =
+        recorder.RecordRun(test, lines, seriesKey_, runNumber, status, QString::fromStdString(statusText));
+    if (outcome.message.isEmpty()) return;
+    if (outcome.kind == RecordOutcome::Kind::Written || !told_) {
+        std::cerr << outcome.message.toStdString() << '\n';
+        told_ = told_ || outcome.kind != RecordOutcome::Kind::Written;
+    } else if (outcome.kind == RecordOutcome::Kind::Kept) {
+        std::cerr << "Run " << runNumber << ": the test record is kept until the records database is available again.\n";
+    } else {
+        std::cerr << "Run " << runNumber << ": " << outcome.message.toStdString() << '\n';
+    }
 }
 
 namespace {

@@ -8,6 +8,11 @@
 
 #include "cli/Arguments.h"
 #include "records/RecordStore.h"
+#include "records/TestRecord.h"
+
+namespace kov {
+class RTA_Test;
+}
 
 namespace kov::cli {
 
@@ -22,6 +27,20 @@ std::unique_ptr<RecordStore> OpenRecords(const Arguments& parsed);
 // Reads the filter options; false with a reason in problem. DATE: yyyy-MM-dd (local day; --to
 // includes that day) or an ISO 8601 date and time.
 bool ReadRecordFilter(const Arguments& parsed, RecordFilter& filter, std::string& problem);
+
+// The test records of one `run` series: every run, completed, stopped or failed, is kept; when the
+// records database cannot take a record it waits in the spool and stderr says so (in full once, then
+// a line per run), the result file is written as always.
+class RunRecords {
+public:
+    RunRecords();
+    void Record(const RTA_Test& test, const std::vector<std::string>& lines, int runNumber, RunStatus status,
+                const std::string& statusText);
+
+private:
+    QString seriesKey_;
+    bool told_ = false;
+};
 
 // A run's time as shown: local date and time.
 std::string ShownTime(const QDateTime& time);

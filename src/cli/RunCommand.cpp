@@ -5,11 +5,15 @@
 // saves the results (default: the test's name with ".rtr"), then prints what each state did.
 // --virtual starts a virtual KTU (ktu-sim beside this program) instead of opening a port. Ctrl-C
 // stops the run with the KTU's abort sequence.
+// Every run the KTU makes, also a stopped or failed one, is kept in the test records.
 
 #include "cli/Arguments.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/LinkSession.h"
+#ifdef KOV_CLI_RECORDS
+#include "cli/RecordsOptions.h"
+#endif
 #include "model/Text.h"
 
 #include <cstdio>
@@ -102,9 +106,12 @@ int RunCommand(const std::vector<std::string>& arguments) {
     options.Caption = caption;
     int failure = -1;
     bool anyRunFailed = false;
+#ifdef KOV_CLI_RECORDS
+    RunRecords records;
+#endif
     session.Run(test, options, [&](const RunOutcome& outcome) {
-        if (failure >= 0) return;
-        if (!outcome.Text.empty()) {
+        if (failure >= 0) {
+        } else if (!outcome.Text.empty()) {
             failure = Report(outcome.Text);
         } else if (outcome.Code != 0) {
             failure = Report(LoadMessage(static_cast<MessageId>(outcome.Code)));
@@ -118,6 +125,16 @@ int RunCommand(const std::vector<std::string>& arguments) {
                 std::cerr << "Run " << outcome.RunNumber << " verdict: " << (verdict == VerdictKind::Pass ? "PASS" : "FAIL")
                           << '\n';
         }
+#ifdef KOV_CLI_RECORDS
+        // Every run the KTU made goes into the test records, after its result file is written.
+        if (outcome.Stage != RunStage::Compile && outcome.Stage != RunStage::Download) {
+            const RunStatus status = outcome.Stopped     ? RunStatus::Stopped
+                                     : outcome.Succeeded() ? RunStatus::Completed
+                                                           : RunStatus::Failed;
+            records.Record(test, outcome.ResultLines, outcome.RunNumber, status,
+                           outcome.Code == 0 ? std::string() : LoadMessage(static_cast<MessageId>(outcome.Code)));
+        }
+#endif
     });
     if (failure >= 0) return failure;
     std::cout << "Results: " << output << '\n';

@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 
 #include "model/RTA_Test.h"
+#include "records/RecordSpool.h"
 #include "records/RecordStore.h"
+#include "settings/RecordsSettings.h"
+#include "settings/SettingsStore.h"
 #include "uut/RTA_UUT.h"
 
 namespace kov::cli_test {
@@ -96,6 +99,67 @@ TEST_F(CliRecordsTest, FailuresAreToldPlainly)
         EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
     }
+}
+
+bool WriteSettings(const RecordsSettings& settings)
+{
+    SettingsStore store;
+    return settings.Write(store);
+}
+
+// `run` on the virtual KTU keeps every run in the records database the settings name, and keeps
+// them in the spool while that database cannot be reached.
+TEST_F(CliRecordsTest, RunKeepsEveryRunAndSpoolsWhileTheDatabaseIsAway)
+{
+    const std::string prefix = Prefix() + "KOV_KTU_SIM_ARGS='--speed 10' ";
+    const std::string sample = std::string(KOV_SOURCE_DIR) + "/data/samples/overcurrent.rta";
+    const std::string blocked = File("shared");
+    SettingsStore::SetBaseDirectory(QString::fromStdString(File("settings")));
+    RecordsSettings settings;
+    settings.Database = QString::fromStdString(File("data/records.sqlite"));
+    ASSERT_TRUE(WriteSettings(settings));
+
+    const Outcome series = RunCli(prefix, {"run", sample, "--virtual", "--times", "2", "-o", File("series.rtr")});
+    ASSERT_EQ(series.exit, 0) << series.err;
+    RecordsDatabase database;
+    database.filePath = QString::fromStdString(File("data/records.sqlite"));
+    {
+        RecordStore store(database);
+        ASSERT_TRUE(store.Open()) << store.LastError().toStdString();
+        const std::vector<RecordSummary> list = store.List(RecordFilter());
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].RunNumber, 2);  // newest first
+        EXPECT_EQ(list[1].RunNumber, 1);
+        EXPECT_EQ(list[0].SeriesKey, list[1].SeriesKey);
+        EXPECT_EQ(list[0].Status, RunStatus::Completed);
+    }
+
+    // The database's folder cannot be made: the run still writes its result file and says where
+    // its record waits.
+    WriteAll(blocked, "not a folder");
+    settings.Database = QString::fromStdString(blocked + "/records.sqlite");
+    ASSERT_TRUE(WriteSettings(settings));
+    std::filesystem::remove(File("away.rtr"));
+    const Outcome away = RunCli(prefix, {"run", sample, "--virtual", "-o", File("away.rtr")});
+    EXPECT_EQ(away.exit, 0) << away.err;
+    EXPECT_TRUE(std::filesystem::exists(File("away.rtr")));
+    EXPECT_NE(away.err.find("will be written when the database is available again"), std::string::npos) << away.err;
+    EXPECT_EQ(RecordSpool(QString::fromStdString(File("data/records-spool"))).PendingCount(), 1);
+
+    std::filesystem::remove(blocked);
+    std::filesystem::create_directories(blocked);
+    const Outcome back = RunCli(prefix, {"run", sample, "--virtual", "-o", File("back.rtr")});
+    ASSERT_EQ(back.exit, 0) << back.err;
+    EXPECT_NE(back.err.find("1 test record(s) kept"), std::string::npos) << back.err;
+    EXPECT_EQ(RecordSpool(QString::fromStdString(File("data/records-spool"))).PendingCount(), 0);
+    database.filePath = QString::fromStdString(blocked + "/records.sqlite");
+    RecordStore store(database);
+    ASSERT_TRUE(store.Open()) << store.LastError().toStdString();
+    const std::vector<RecordSummary> list = store.List(RecordFilter());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_LT(list[1].RecordedAt, list[0].RecordedAt);  // the kept one first
+    EXPECT_NE(list[0].SeriesKey, list[1].SeriesKey);
+    SettingsStore::SetBaseDirectory(QString());
 }
 
 }  // namespace

@@ -1,21 +1,16 @@
 #pragma once
-// Keeps the test record of every run the main window makes (completed, stopped or failed) and tells
-// the user plainly when the records database could not take it: the first time in a series in a
-// message box, the rest on the main window's status line, so a long series is not held up.
-
-#include <string>
-#include <vector>
-
-class QWidget;
+// Keeps the test record of every run the main window makes: each run of a series, completed,
+// stopped or failed. When the records database cannot take a record (missing, locked, full,
+// unreachable) the record waits in the spool and the user is told plainly: on the main window's
+// status line while the series goes on, and once in a message when the series is over, so a long
+// series is not held up by a message per run. The run's results are not affected either way.
 
 namespace kov {
 
-class RTA_Test;
+class RunSeries;
+class TStateFRM;
 
-// runNumber: 1 for the first run of a series (a new series starts). code: 0 for a run whose results
-// were parsed into the test, the link's or the parser's identifier otherwise; 10005 (stopped by the
-// user or the KTU's "TA") marks the run stopped.
-void RecordWindowRun(QWidget* mainWindow, const RTA_Test& test, const std::vector<std::string>& lines,
-                     int runNumber, int code);
+// Records every run the series reports, of the test open in the main window.
+void RecordRunsOf(RunSeries& series, TStateFRM& mainWindow);
 
 }  // namespace kov

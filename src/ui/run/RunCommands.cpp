@@ -19,6 +19,7 @@
 #include "ui/dialogs/TAboutFRM.h"
 #include "ui/run/TCommFRM.h"
 #include "ui/dialogs/TOptionsFRM.h"
+#include "ui/records/RunRecording.h"
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/verdicts/VerdictCommands.h"
@@ -102,6 +103,8 @@ RunCommands::RunCommands(TStateFRM& mainWindow, TCommFRM& comm) : QObject(&mainW
     series_->BeforeNextRun = [this](int, bool download) { return BeforeNextRun(download); };
     connect(series_, &RunSeries::RunFinished, this, &RunCommands::RunFinished);
     connect(series_, &RunSeries::SeriesEnded, this, &RunCommands::SeriesEnded);
+    // Every run, also each of a repeat series and a stopped or failed one, goes into the test records.
+    RecordRunsOf(*series_, main_);
     connect(&comm, &TCommFRM::Hidden, this, [this] { TestStatusButtonPressed(false); });
     // The main window is being torn down when the communication window goes; what the link still
     // reports while it ends (an ASCII transfer running out) must not reach the main window.

@@ -131,6 +131,24 @@ TEST_F(RecordsWindowTest, OpensARecordsResultsAndExportsCsv)
     window->close();
 }
 
+TEST_F(RecordsWindowTest, AStoppedNewestRunLeavesTheTrendOnTheNewestCompletedOne)
+{
+    {
+        RunRecorder recorder(database_, PathOf(QStringLiteral("spool")));
+        const std::vector<std::string> stopped = {"ET", "C01S01T00000100I00"};
+        ASSERT_EQ(recorder.RecordRun(test_, stopped, {}, 1, RunStatus::Stopped).kind, RecordOutcome::Kind::Written);
+    }
+    auto window = Window();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_EQ(window->RecordGrid->rowCount(), 4);
+    EXPECT_EQ(window->RecordGrid->item(0, 5)->text(), QStringLiteral("stopped"));
+    ASSERT_TRUE(window->SelectedRecord());
+    EXPECT_EQ(window->SelectedRecord()->Status, RunStatus::Completed);
+    EXPECT_EQ(window->StateCmb->currentData().toInt(), 2);
+    EXPECT_TRUE(window->OpenBtn->isEnabled());
+    window->close();
+}
+
 TEST_F(RecordsWindowTest, ADatabaseThatIsNotThereIsToldAndNothingBreaks)
 {
     RecordsDatabase away;

@@ -141,6 +141,9 @@ TEST(RunRecords, UnreachableDatabaseKeepsTheRunsUntilItIsBack)
     bench.databasePath = blocked + QStringLiteral("/records.sqlite");
     bench.SetDatabaseSetting(bench.databasePath);
 
+    const QByteArray shot = qgetenv("KOV_RUN_RECORDS_SCREENSHOT");
+    if (!shot.isEmpty())
+        bench.main->show();
     bench.OpenSample(QStringLiteral("overcurrent.rta"));
     bench.main->Options().RunTimes = 2;
     bench.main->Options().ShowResults = false;
@@ -155,6 +158,9 @@ TEST(RunRecords, UnreachableDatabaseKeepsTheRunsUntilItIsBack)
     EXPECT_TRUE(told.contains(QStringLiteral("2 runs"))) << told.toStdString();
     EXPECT_TRUE(bench.StatusLine().startsWith(QStringLiteral("Run 2: the test record is kept")))
         << bench.StatusLine().toStdString();
+    EXPECT_TRUE(bench.main->statusBar()->isVisibleTo(bench.main.get()));
+    if (!shot.isEmpty())
+        bench.main->grab().save(QString::fromLocal8Bit(shot));
     // The results themselves are in the test as always.
     ASSERT_NE(bench.main->Test()->State(2)->Result(), nullptr);
 

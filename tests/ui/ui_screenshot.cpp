@@ -1,5 +1,6 @@
 // Development aid, not a test: grabs the main window (both pages), the result viewer, the COMTRADE
-// channel dialog and its record viewer to PNG files so their layout can be looked at.
+// channel dialog and its record viewer, and the Test Records window (over the records of the user's
+// data folder, KOV_DATA_DIR) to PNG files so their layout can be looked at.
 // Usage: ui_screenshot <test.rta> <output prefix> [width height]
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include "ui/comtrade/TComtradeFRM.h"
 #include "ui/common/Prompt.h"
 #include "ui/editor/StatePopup.h"
+#include "ui/records/TRecordsFRM.h"
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/verdicts/TExpectFRM.h"
@@ -65,6 +67,13 @@ int main(int argc, char** argv)
         kov::TCurveFRM curve({QStringLiteral("IA (A)")}, {10.0}, &window);
         curve.adjustSize();
         curve.grab().save(prefix + "-curve.png");
+
+        kov::TRecordsFRM records(&window);
+        records.setAttribute(Qt::WA_DeleteOnClose, false);
+        records.show();
+        QCoreApplication::processEvents();
+        records.grab().save(prefix + "-records.png");
+        records.hide();
 
         QuietPrompt quiet;
         kov::SetPrompt(&quiet);

@@ -44,7 +44,10 @@ std::optional<RunStatus> RecordedStatus(const RunOutcome& outcome)
 
 void ShowOnStatusLine(TStateFRM& mainWindow, const QString& text, int milliseconds)
 {
-    mainWindow.statusBar()->showMessage(text, milliseconds);
+    // The main window has no status line until the records have something to say.
+    QStatusBar* line = mainWindow.statusBar();
+    line->setVisible(true);
+    line->showMessage(text, milliseconds);
 }
 
 void RecordRun(SeriesRecords& series, TStateFRM& mainWindow, const RunOutcome& outcome)

@@ -281,6 +281,12 @@ bool TRecordsFRM::RefreshList()
     filling_ = false;
     OpenBtn->setEnabled(false);
     ExportBtn->setEnabled(ok && !shown_.empty());
+    if (again < 0) {
+        // The newest completed run first: a stopped or failed one seldom has results to plot.
+        for (std::size_t row = 0; row < shown_.size() && again < 0; ++row)
+            if (shown_[row].Status == RunStatus::Completed)
+                again = int(row);
+    }
     if (again >= 0 || !shown_.empty())
         SelectRow(again >= 0 ? again : 0);
     else
@@ -407,6 +413,12 @@ void TRecordsFRM::PlotTrend()
         labels << point.RecordedAt.toLocalTime().toString(QStringLiteral("MM-dd\nHH:mm"));
         if (unit.isEmpty())
             unit = point.Unit.trimmed();
+    }
+    // Runs of one series often share their minute: then the seconds tell them apart.
+    if (QStringList(labels).removeDuplicates() > 0) {
+        labels.clear();
+        for (const OperatePoint& point : points)
+            labels << point.RecordedAt.toLocalTime().toString(QStringLiteral("MM-dd\nHH:mm:ss"));
     }
     // Without a time of its own, the band of the newest assessed run.
     if (!expected)

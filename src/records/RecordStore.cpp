@@ -189,9 +189,16 @@ bool RecordStore::Open()
         database.setConnectOptions(options.join(QLatin1Char(';')));
     }
     if (!database.open()) {
-        const QString reason = ErrorText(database.lastError());
+        QString reason = ErrorText(database.lastError());
         database.close();
-        return Fail(reason.isEmpty() ? QStringLiteral("the database cannot be opened") : reason);
+        if (reason.isEmpty())
+            reason = QStringLiteral("the database cannot be opened");
+        // The program never holds the password: the server's own client reads it from the user's file.
+        if (dialect_ == SqlDialect::PostgreSql && reason.contains(QLatin1String("password"), Qt::CaseInsensitive))
+            reason += QStringLiteral(" (the server asks for a password: keep it in your PostgreSQL password file, "
+                                     "~/.pgpass or the file PGPASSFILE names, or in a service entry; never in the "
+                                     "program's settings)");
+        return Fail(reason);
     }
     QString error;
     if (dialect_ == SqlDialect::Sqlite) {

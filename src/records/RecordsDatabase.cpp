@@ -56,7 +56,8 @@ bool RecordsDatabase::Parse(const QString& rawText, RecordsDatabase& database, Q
     const QUrlQuery query(url);
     for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
         const QString name = key.trimmed().toLower();
-        if (name == QLatin1String("password")) {
+        // "password", and "sslpassword" (the client key's): secrets stay out of the settings.
+        if (name.contains(QLatin1String("password"))) {
             error = QStringLiteral("the records server address holds a password; keep it in a PostgreSQL password "
                                    "file (PGPASSFILE) or a service entry instead");
             return false;

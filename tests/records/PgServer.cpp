@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -153,9 +154,9 @@ QString PgServer::AddressOf(const QString& databaseName) const
     return QStringLiteral("postgresql://kov@/%1?host=%2&port=%3").arg(databaseName, socketDirectory_).arg(kPort);
 }
 
-QString PgServer::NewDatabaseAddress()
+bool PgServer::Administer(const QStringList& statements)
 {
-    const QString name = QStringLiteral("records_%1").arg(++databases_);
+    bool ok = false;
     {
         QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("kov-test-admin"));
         admin.setHostName(socketDirectory_);
@@ -164,12 +165,61 @@ QString PgServer::NewDatabaseAddress()
         admin.setDatabaseName(QStringLiteral("postgres"));
         if (admin.open()) {
             QSqlQuery query(admin);
-            query.exec(QStringLiteral("CREATE DATABASE ") + name);  // a name made here, not outside input
+            ok = true;
+            // Names and texts made by the tests, not outside input.
+            for (const QString& statement : statements)
+                ok = query.exec(statement) && ok;
         }
         admin.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("kov-test-admin"));
+    return ok;
+}
+
+QString PgServer::NewDatabaseAddress()
+{
+    const QString name = QStringLiteral("records_%1").arg(++databases_);
+    Administer({QStringLiteral("CREATE DATABASE ") + name});
     return AddressOf(name);
+}
+
+QString PgServer::NewPasswordDatabaseAddress(const QString& user, const QString& password)
+{
+    const QString name = QStringLiteral("records_%1").arg(++databases_);
+    if (!Administer({QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(user, password),
+                     QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, user)}))
+        return {};
+    // That login, and only it, is asked for its password; the rest of the tests keep trust.
+    QFile hba(dataDirectory_ + QStringLiteral("/pg_hba.conf"));
+    if (!hba.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray rest = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    hba.write("local all " + user.toLatin1() + " scram-sha-256\n" + rest);
+    hba.close();
+    if (!RunTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataDirectory_, QStringLiteral("reload")}))
+        return {};
+    // The server reads the rule again on its own time: wait until it asks that login for its password.
+    bool asks = false;
+    for (int attempt = 0; attempt < 100 && !asks; ++attempt) {
+        {
+            QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("kov-test-probe"));
+            probe.setHostName(socketDirectory_);
+            probe.setPort(kPort);
+            probe.setUserName(user);
+            probe.setDatabaseName(name);
+            asks = !probe.open();
+            probe.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("kov-test-probe"));
+        if (!asks)
+            QThread::msleep(50);
+    }
+    if (!asks)
+        return {};
+    return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4").arg(user, name, socketDirectory_).arg(kPort);
 }
 
 PgServer& SharedPgServer()

@@ -25,11 +25,16 @@ public:
     // The address of a database that does not exist on this server.
     QString AddressOf(const QString& databaseName) const;
 
+    // A fresh database owned by a login that must give its password (the server asks for it over
+    // the socket as a department server would); the address names the login, never the password.
+    QString NewPasswordDatabaseAddress(const QString& user, const QString& password);
+
     bool Stop();
     bool Start();
 
 private:
     bool RunTool(const QString& tool, const QStringList& arguments, QString* output = nullptr);
+    bool Administer(const QStringList& statements);
 
     std::unique_ptr<QTemporaryDir> folder_;
     QString binDirectory_;

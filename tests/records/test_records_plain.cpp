@@ -27,6 +27,7 @@ TEST(RecordsAddress, ReadsFilesAndServersAndRefusesPasswords)
         {"postgresql:///kov?host=/run/pg&user=u", true, RecordsDatabase::Kind::PostgreSql, "/run/pg", 0, "kov", "u"},
         {"postgresql://tester:secret@db.lab/kov", false, {}, "", 0, "", ""},
         {"postgresql://db.lab/kov?password=secret", false, {}, "", 0, "", ""},
+        {"postgresql://db.lab/kov?sslmode=verify-full&SSLPassword=secret", false, {}, "", 0, "", ""},
         {"postgresql://db.lab/kov?options=a;b", false, {}, "", 0, "", ""},
     };
     for (const Case& c : cases) {

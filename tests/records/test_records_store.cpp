@@ -5,6 +5,7 @@
 #include "RecordsTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QVariant>
@@ -247,6 +248,56 @@ TEST_P(RecordsTest, TwoProgramsRecordingAtOnceBothLand)
         ASSERT_TRUE(other->Write(MakeRunRecord(test, RunLines(), {}, run, RunStatus::Completed)));
     }
     EXPECT_EQ(other->List({}).size(), std::size_t(2 * kEach + 10));
+}
+
+// A department server that asks for a password: the address and the settings never hold it, the
+// user's PostgreSQL password file does, and without it the failure says where it belongs.
+TEST(RecordsServer, APasswordComesFromTheUsersPasswordFileOnly)
+{
+    Application();
+    PgEnvironment::started() = true;
+    PgServer& server = SharedPgServer();
+    if (!server.Running())
+        GTEST_SKIP() << "PostgreSQL could not be started for this test: " << server.Problem().toStdString();
+    const QString secret = QStringLiteral("Kov-s3cret-8130");
+    const QString address = server.NewPasswordDatabaseAddress(QStringLiteral("tester"), secret);
+    ASSERT_FALSE(address.isEmpty());
+    ASSERT_FALSE(address.contains(secret));
+    RecordsDatabase database;
+    QString error;
+    ASSERT_TRUE(RecordsDatabase::Parse(address, database, error)) << error.toStdString();
+
+    QTemporaryDir folder;
+    const QByteArray previous = qgetenv("PGPASSFILE");
+    const QString passwordFile = folder.filePath(QStringLiteral("pgpass"));
+    qputenv("PGPASSFILE", passwordFile.toLocal8Bit());
+    {
+        RecordStore store(database);
+        EXPECT_FALSE(store.Open());
+        EXPECT_TRUE(store.LastError().contains(QStringLiteral("~/.pgpass"))) << store.LastError().toStdString();
+    }
+    {
+        // Readable by its owner alone, or the client ignores it.
+        QFile file(passwordFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("*:*:*:tester:" + secret.toLatin1() + "\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    {
+        RecordStore store(database);
+        ASSERT_TRUE(store.Open()) << store.LastError().toStdString();
+        RTA_Test test = SampleTest();
+        const auto lines = RunLines(0x0BB8);
+        ASSERT_EQ(test.ParseResults(lines), 0);
+        EXPECT_TRUE(store.Write(MakeRunRecord(test, lines, QStringLiteral("s"), 1, RunStatus::Completed)))
+            << store.LastError().toStdString();
+        EXPECT_EQ(store.List({}).size(), 1u);
+    }
+    if (previous.isNull())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RecordsTest, ::testing::Values(Backend{"sqlite"}, Backend{"postgresql"}),

@@ -12,7 +12,7 @@ TEST(HelpViewer, TopicsOpenTheirPages)
 {
     App();
     for (int topic : {kHelpContents, kHelpMainWindow, kHelpStandardView, kHelpExtendedView, kHelpStateCommands,
-                      kHelpTestFiles, kHelpKeys, kHelpResultViewer, kHelpPrintSelection}) {
+                      kHelpTestFiles, kHelpKeys, kHelpResultViewer, kHelpPrintSelection, kHelpTestRecords}) {
         EXPECT_TRUE(HasHelpPage(topic)) << topic;
         THelpFRM* help = ShowHelp(topic);
         ASSERT_NE(help, nullptr);
@@ -33,7 +33,7 @@ TEST(HelpViewer, ContentsLinksReachEveryPage)
     THelpFRM* help = ShowHelp(kHelpContents);
     const QString html = help->Browser()->toHtml();
     for (const char* page : {"main-window.html", "standard-view.html", "extended-view.html", "keys.html",
-                             "state-commands.html", "test-files.html", "result-viewer.html"})
+                             "state-commands.html", "test-files.html", "result-viewer.html", "test-records.html"})
         EXPECT_TRUE(html.contains(page)) << page;
     CloseHelp();
     QCoreApplication::processEvents();

@@ -40,6 +40,7 @@ constexpr Topic kTopics[] = {
     {kHelpFrontPanel, "front-panel.html"},
     {kHelpComtrade, "comtrade.html"},
     {kHelpPrintSelection, "print-selection.html"},
+    {kHelpTestRecords, "test-records.html"},
 };
 
 // The resource path of a topic's page, empty when the topic has none (or its page is not built in).

@@ -24,6 +24,7 @@ inline constexpr int kHelpTestStatus = 137;
 inline constexpr int kHelpTestOptions = 138;
 inline constexpr int kHelpComtrade = 150;
 inline constexpr int kHelpPrintSelection = 180;
+inline constexpr int kHelpTestRecords = 190;
 
 // Every page in src/ui/help is compiled in; a topic's page is named in HelpViewer.cpp.
 // The page of a topic ("qrc:/help/....html"); the contents page for a topic without a page.

@@ -1,7 +1,9 @@
 #include "ui/records/RunRecording.h"
 
 #include <QCoreApplication>
+#include <QSizeGrip>
 #include <QStatusBar>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -44,8 +46,20 @@ std::optional<RunStatus> RecordedStatus(const RunOutcome& outcome)
 
 void ShowOnStatusLine(TStateFRM& mainWindow, const QString& text, int milliseconds)
 {
-    // The main window has no status line until the records have something to say.
+    // The main window's status line is hidden while it has nothing to show (no verdict): shown for
+    // this, and hidden again when the sentence times out and nothing else is on it.
     QStatusBar* line = mainWindow.statusBar();
+    if (!line->property("kovRecordsWatch").toBool()) {
+        line->setProperty("kovRecordsWatch", true);
+        QObject::connect(line, &QStatusBar::messageChanged, line, [line](const QString& message) {
+            if (!message.isEmpty())
+                return;
+            for (const QWidget* widget : line->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (widget->isVisibleTo(line) && !qobject_cast<const QSizeGrip*>(widget))
+                    return;
+            line->hide();
+        });
+    }
     line->setVisible(true);
     line->showMessage(text, milliseconds);
 }

@@ -27,6 +27,7 @@
 #include "ui/common/FormPosition.h"
 #include "ui/common/Prompt.h"
 #include "ui/editor/TStateFRM.h"
+#include "ui/help/HelpViewer.h"
 #include "ui/records/TrendPlot.h"
 #include "ui/result/TResultFRM.h"
 
@@ -160,11 +161,14 @@ TRecordsFRM::TRecordsFRM(QWidget* parent, std::unique_ptr<RunRecorder> recorder)
     WriteKeptBtn->setObjectName(QStringLiteral("WriteKeptBtn"));
     auto* close = new QPushButton(tr("&Close"));
     close->setObjectName(QStringLiteral("CloseBtn"));
+    auto* help = new QPushButton(tr("&Help"));
+    help->setObjectName(QStringLiteral("HelpBtn"));
     buttons->addWidget(OpenBtn);
     buttons->addWidget(ExportBtn);
     buttons->addWidget(WriteKeptBtn);
     buttons->addStretch(1);
     buttons->addWidget(close);
+    buttons->addWidget(help);
     layout->addLayout(buttons);
 
     connect(refresh, &QPushButton::clicked, this, [this] { RefreshList(); });
@@ -190,6 +194,7 @@ TRecordsFRM::TRecordsFRM(QWidget* parent, std::unique_ptr<RunRecorder> recorder)
     connect(ExportBtn, &QPushButton::clicked, this, &TRecordsFRM::ExportClick);
     connect(WriteKeptBtn, &QPushButton::clicked, this, &TRecordsFRM::WriteKeptClick);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(help, &QPushButton::clicked, this, [this] { ShowHelp(kHelpTestRecords, this); });
 
     resize(980, 640);
     RestoreFormPosition(*this, QStringLiteral("RecordsFRM"));

@@ -1,5 +1,6 @@
 #include "records/RecordSchema.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -8,6 +9,12 @@
 namespace kov {
 
 namespace {
+
+// What the records tell the user, in the user's language.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("Records", text);
+}
 
 // Any fixed number: the session lock that serialises schema changes on a shared server.
 constexpr qint64 kSchemaLockKey = 81300018;
@@ -171,7 +178,7 @@ int StoredSchemaVersion(QSqlDatabase& database, SqlDialect dialect, QString& err
     bool ok = false;
     const int version = query.value(0).toString().toInt(&ok);
     if (!ok || version < 0) {
-        error = QStringLiteral("the stored schema version is not a number");
+        error = Tr("the stored schema version is not a number");
         return -1;
     }
     return version;
@@ -200,7 +207,7 @@ bool UpgradeSchema(QSqlDatabase& database, SqlDialect dialect, int targetVersion
     version = StoredSchemaVersion(database, dialect, error);
     bool ok = version >= 0;
     if (ok && version > targetVersion) {
-        error = QStringLiteral("the records database was made by a newer program (schema version %1; this program "
+        error = Tr("the records database was made by a newer program (schema version %1; this program "
                                "knows version %2)")
                     .arg(version)
                     .arg(targetVersion);

@@ -1,5 +1,6 @@
 #include "records/RecordSpool.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -12,6 +13,12 @@ namespace kov {
 
 namespace {
 
+// What the records tell the user, in the user's language.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("Records", text);
+}
+
 const QString kSuffix = QStringLiteral(".record.json");
 // A spooled record is a few hundred kilobytes at most (255 states with their lines).
 constexpr qint64 kMaxSpoolFileSize = 64 * 1024 * 1024;
@@ -23,7 +30,7 @@ RecordSpool::RecordSpool() : folder_(UserDataDirectory() + QStringLiteral("/reco
 bool RecordSpool::Add(const TestRecord& record, QString& error)
 {
     if (!QDir().mkpath(folder_)) {
-        error = QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder_));
+        error = Tr("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder_));
         return false;
     }
     // The time first, so the names sort in the order the runs were made.

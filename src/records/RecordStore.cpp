@@ -1,5 +1,6 @@
 #include "records/RecordStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -12,6 +13,12 @@
 namespace kov {
 
 namespace {
+
+// What the records tell the user, in the user's language.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("Records", text);
+}
 
 // Rows per INSERT statement: far below either database's limit of bound values.
 constexpr std::size_t kRowsPerStatement = 200;
@@ -158,19 +165,19 @@ bool RecordStore::Open()
     const QString driver = dialect_ == SqlDialect::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     if (!QSqlDatabase::isDriverAvailable(driver))
         return Fail(dialect_ == SqlDialect::Sqlite
-                        ? QStringLiteral("the SQLite driver of Qt SQL is not installed (libqt6sql6-sqlite)")
-                        : QStringLiteral("the PostgreSQL driver of Qt SQL is not installed (libqt6sql6-psql)"));
+                        ? Tr("the SQLite driver of Qt SQL is not installed (libqt6sql6-sqlite)")
+                        : Tr("the PostgreSQL driver of Qt SQL is not installed (libqt6sql6-psql)"));
     QSqlDatabase database = QSqlDatabase::contains(connectionName_) ? QSqlDatabase::database(connectionName_, false)
                                                                    : QSqlDatabase::addDatabase(driver, connectionName_);
     if (dialect_ == SqlDialect::Sqlite) {
         if (where_.filePath.isEmpty())
-            return Fail(QStringLiteral("no records file named"));
+            return Fail(Tr("no records file named"));
         const QFileInfo file(where_.filePath);
         // The program's own folder for records is made on first use; a folder the user named must exist.
         if (where_.filePath == RecordsDatabase::DefaultFile().filePath)
             QDir().mkpath(file.absolutePath());
         if (!file.absoluteDir().exists())
-            return Fail(QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(file.absolutePath())));
+            return Fail(Tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(file.absolutePath())));
         database.setDatabaseName(where_.filePath);
         database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs_));
     } else {
@@ -192,10 +199,10 @@ bool RecordStore::Open()
         QString reason = ErrorText(database.lastError());
         database.close();
         if (reason.isEmpty())
-            reason = QStringLiteral("the database cannot be opened");
+            reason = Tr("the database cannot be opened");
         // The program never holds the password: the server's own client reads it from the user's file.
         if (dialect_ == SqlDialect::PostgreSql && reason.contains(QLatin1String("password"), Qt::CaseInsensitive))
-            reason += QStringLiteral(" (the server asks for a password: keep it in your PostgreSQL password file, "
+            reason += Tr(" (the server asks for a password: keep it in your PostgreSQL password file, "
                                      "~/.pgpass or the file PGPASSFILE names, or in a service entry; never in the "
                                      "program's settings)");
         return Fail(reason);
@@ -408,7 +415,7 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
         return std::nullopt;
     }
     if (!run.next()) {
-        Fail(QStringLiteral("there is no record %1").arg(id));
+        Fail(Tr("there is no record %1").arg(id));
         return std::nullopt;
     }
     TestRecord record;

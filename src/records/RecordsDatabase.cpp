@@ -1,5 +1,6 @@
 #include "records/RecordsDatabase.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -8,6 +9,12 @@
 namespace kov {
 
 namespace {
+
+// What the records tell the user, in the user's language.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("Records", text);
+}
 
 bool IsServerAddress(const QString& text)
 {
@@ -39,11 +46,11 @@ bool RecordsDatabase::Parse(const QString& rawText, RecordsDatabase& database, Q
 
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) {
-        error = QStringLiteral("the records server address is not a valid postgresql:// address");
+        error = Tr("the records server address is not a valid postgresql:// address");
         return false;
     }
     if (!url.password().isEmpty()) {
-        error = QStringLiteral("the records server address holds a password; keep it in a PostgreSQL password "
+        error = Tr("the records server address holds a password; keep it in a PostgreSQL password "
                                "file (PGPASSFILE) or a service entry instead");
         return false;
     }
@@ -58,12 +65,12 @@ bool RecordsDatabase::Parse(const QString& rawText, RecordsDatabase& database, Q
         const QString name = key.trimmed().toLower();
         // "password", and "sslpassword" (the client key's): secrets stay out of the settings.
         if (name.contains(QLatin1String("password"))) {
-            error = QStringLiteral("the records server address holds a password; keep it in a PostgreSQL password "
+            error = Tr("the records server address holds a password; keep it in a PostgreSQL password "
                                    "file (PGPASSFILE) or a service entry instead");
             return false;
         }
         if (name.isEmpty() || name.contains(QLatin1Char(';')) || value.contains(QLatin1Char(';'))) {
-            error = QStringLiteral("the records server address has an option that cannot be passed on: ") + key;
+            error = Tr("the records server address has an option that cannot be passed on: ") + key;
             return false;
         }
         if (name == QLatin1String("host"))

@@ -47,6 +47,7 @@ PhasorDiagram LayoutPhasors(const RTA_Test& test, const RTA_State& state) {
         v.Channel = i;
         v.Label = label;
         const std::string unit = UpperUnit(test.ChannelUnit(i));
+        v.Unit = unit;
         v.Kind = QuantityOf(label, unit);
         v.Phase = PhaseClassOf(label);
         const int k = v.Kind == Quantity::Voltage ? 0 : 1;
@@ -65,6 +66,7 @@ PhasorDiagram LayoutPhasors(const RTA_Test& test, const RTA_State& state) {
                 const double limit = FullScaleRms(test.ChannelScale(i));
                 if (limit > 0.0) end = std::min(end, std::max(limit, v.Magnitude));
             }
+            v.RampEndMagnitude = end;
             v.RampEndLength = end;  // in the channel's unit until the scale is known
             maxBase[k] = std::max({maxBase[k], v.Magnitude * factor, end * factor});
         }

@@ -24,11 +24,13 @@ struct PhasorVector {
     std::string Label;
     Quantity Kind = Quantity::Current;
     PhaseClass Phase = PhaseClass::Other;
+    std::string Unit;        // the channel's unit ("A", "KV", ...), upper case; may be empty
     double Magnitude = 0.0;  // in the channel's unit
     double AngleDegrees = 0.0;
     double Length = 0.0;     // 0..1 of the radius on the channel's scale
     bool Ramping = false;    // the magnitude changes during the state
     double RampEndLength = 0.0;  // where the ramp has brought the magnitude when the state ends
+    double RampEndMagnitude = 0.0;  // the same in the channel's unit
     bool Comtrade = false;   // a recorded channel played back: no phasor, Length 0
 };
 

@@ -1,6 +1,7 @@
 #include "plot/TimelineLayout.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -10,6 +11,16 @@ namespace kov::plot {
 namespace {
 
 double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
+
+bool SameUnit(const std::string& a, const std::string& b) {
+    auto upper = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            if (c != ' ') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return out;
+    };
+    return upper(a) == upper(b);
+}
 
 double Fraction(double value, double low, double high) {
     return high > low ? std::clamp((value - low) / (high - low), 0.0, 1.0) : 0.0;
@@ -107,11 +118,20 @@ TimelineLayout LayoutTimeline(const RTA_Test& test, const TimelineOptions& optio
             track.Segments.push_back(seg);
         }
         track.FullScale = NiceCeiling(highest);
+        layout.Channels.push_back(std::move(track));
+    }
+    // Tracks of one quantity in one unit share the largest full scale, so their heights compare
+    // (a faulted phase stands out against the healthy ones).
+    for (auto& track : layout.Channels) {
+        for (const auto& other : layout.Channels)
+            if (other.Kind == track.Kind && SameUnit(other.Unit, track.Unit))
+                track.FullScale = std::max(track.FullScale, other.FullScale);
+    }
+    for (auto& track : layout.Channels) {
         for (auto& seg : track.Segments) {
             seg.Y0 = Fraction(seg.Start, 0.0, track.FullScale);
             seg.Y1 = Fraction(seg.End, 0.0, track.FullScale);
         }
-        layout.Channels.push_back(std::move(track));
     }
 
     // ---- Frequency ----

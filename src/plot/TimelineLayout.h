@@ -50,7 +50,7 @@ struct ChannelTrack {
     std::string Unit;
     Quantity Kind = Quantity::Current;
     PhaseClass Phase = PhaseClass::Other;
-    double FullScale = 1.0;  // in Unit, at the top of the track
+    double FullScale = 1.0;  // in Unit, at the top; one for all tracks of the quantity in the unit
     std::vector<MagnitudeSegment> Segments;  // states without a setting for the channel are gaps
 };
 

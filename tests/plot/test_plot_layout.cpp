@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -159,6 +160,9 @@ TEST(PhasorLayout, MixedUnitsShareTheBaseUnitAndRampsWidenTheScale) {
     EXPECT_TRUE(d.Vectors[0].Ramping);
     EXPECT_NEAR(d.Vectors[0].Length, 0.4, 1e-9);
     EXPECT_NEAR(d.Vectors[0].RampEndLength, 0.8, 1e-9);
+    EXPECT_NEAR(d.Vectors[0].RampEndMagnitude, 8.0, 1e-9);  // in the channel's own unit
+    EXPECT_NEAR(d.Vectors[3].Magnitude, 0.5, 1e-9);
+    EXPECT_EQ(d.Vectors[3].Unit, "KV");
     EXPECT_TRUE(d.Vectors[1].Ramping);
     EXPECT_DOUBLE_EQ(d.Vectors[1].RampEndLength, 0.0);
 
@@ -289,6 +293,27 @@ TEST(TimelineLayout, MagnitudeTracksWithRampsFrequencyAndOutputs) {
         EXPECT_DOUBLE_EQ(t.OutputBars[n].X1, bars[n].x1);
     }
     EXPECT_EQ(t.OutputLabels[0], "BREAKER");
+}
+
+TEST(TimelineLayout, TracksOfOneQuantityAndUnitShareTheirFullScale) {
+    RTA_Test test = MakeTest(2, {1.0, "SEC"});
+    SetChannel(test, 1, 1, 2.0, 0.0);     // IA 2 A
+    SetChannel(test, 2, 2, 8.0, 0.0);     // IB 8 A: the currents' scale is 10 A
+    SetChannel(test, 1, 5, 50.0, 0.0);    // VA 50 V
+    SetChannel(test, 2, 8, 0.2, 0.0);     // VS 0.2 kV: a scale of its own
+    const TimelineLayout t = LayoutTimeline(test);
+    const struct { const char* label; double fullScale; double y; } cases[] = {
+        {"IA", 10.0, 0.2}, {"IB", 10.0, 0.8}, {"IC", 10.0, -1.0}, {"VA", 50.0, 1.0}, {"VS", 0.2, 1.0}};
+    for (const auto& c : cases) {
+        const auto track = std::find_if(t.Channels.begin(), t.Channels.end(),
+                                        [&](const ChannelTrack& k) { return k.Label == c.label; });
+        ASSERT_NE(track, t.Channels.end()) << c.label;
+        EXPECT_DOUBLE_EQ(track->FullScale, c.fullScale) << c.label;
+        if (c.y >= 0.0) {
+            ASSERT_EQ(track->Segments.size(), 1u) << c.label;
+            EXPECT_NEAR(track->Segments[0].Y0, c.y, 1e-9) << c.label;
+        }
+    }
 }
 
 TEST(TimelineLayout, SteadyFrequencyGetsAHertzEitherSide) {

@@ -78,6 +78,7 @@ void TStateFRM::ComtradeClick()
                        [this](int channel, const QString& magnitude, const QString& ramp, const QString& phase) {
                            SetChannelCells(channel, magnitude, ramp, phase);
                        });
+    ShowPlots();
     UpdateTitle();
 }
 

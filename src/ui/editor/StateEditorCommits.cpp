@@ -93,6 +93,7 @@ void TStateFRM::Commit(QWidget* control)
     case Kind::Toggle: break;  // toggles write the model as they change
     }
     committing_ = wasCommitting;
+    ShowPlots();
 }
 
 bool TStateFRM::Refuse(int status, QWidget* control, int row, int column)
@@ -313,6 +314,7 @@ void TStateFRM::ToggleOutput(QLineEdit* toggle)
     } else {
         ShowToggle(ui_.OcsEdit[output - 1], text);
     }
+    ShowPlots();
 }
 
 int TStateFRM::PanelOf(QTableWidget* grid) const
@@ -344,6 +346,7 @@ void TStateFRM::OnCurrentCellChanged(QTableWidget* grid, int row, int column, in
             refillGuard_ = refill;
             return;
         }
+        ShowPlots();
     }
     if (row < 0)
         return;

@@ -342,6 +342,7 @@ void TStateFRM::ShowCurrentState()
     for (int k = 1; k <= 8; ++k)
         SetCell(ui_.SSelStrGrid, k - 1, 3, Q(state->NextStateText(k)));
     refillGuard_ = refill;
+    ShowPlots();
 }
 
 void TStateFRM::ShowTotalStates()

@@ -25,6 +25,7 @@
 #include "ui/editor/StatePopup.h"
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/ToolIcons.h"
+#include "ui/plot/PhasorWidget.h"
 #include "ui/verdicts/VerdictCommands.h"
 #include "settings/SettingsStore.h"
 
@@ -495,7 +496,10 @@ QWidget* TStateFRM::BuildStandardPanel(int p)
     panel.lblInputs = Caption(QStringLiteral("Sense Inputs:"), panel.StdInputGrid);
     box->addWidget(panel.lblInputs);
     box->addWidget(panel.StdInputGrid);
-    box->addStretch(1);
+    panel.Phasors = new PhasorWidget;
+    panel.Phasors->setObjectName(QStringLiteral("StdPhasors") + n);
+    connect(panel.Phasors, &PhasorWidget::ChannelClicked, this, [this, p](int channel) { PhasorClicked(p, channel); });
+    box->addWidget(panel.Phasors, 1);
     return panel.pnlState;
 }
 
@@ -604,7 +608,11 @@ QWidget* TStateFRM::BuildExtendedPage()
     Register(ui_.SSelStrGrid, Kind::NextStateGrid, 0);
     right->addWidget(Caption(QStringLiteral("&Next State Selection:"), ui_.SSelStrGrid));
     right->addWidget(ui_.SSelStrGrid);
-    right->addStretch(1);
+    right->addSpacing(8);
+    ui_.ExtPhasors = new PhasorWidget;
+    ui_.ExtPhasors->setObjectName(QStringLiteral("ExtPhasors"));
+    connect(ui_.ExtPhasors, &PhasorWidget::ChannelClicked, this, [this](int channel) { PhasorClicked(0, channel); });
+    right->addWidget(ui_.ExtPhasors, 1);
     outer->addLayout(right, 2);
     return page;
 }

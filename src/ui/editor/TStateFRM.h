@@ -11,6 +11,7 @@
 //   StateListCommands.cpp  next/previous/go to/insert/append/delete/move/copy and the state popup
 //   TestFileCommands.cpp   new/open/reload/save/results, recent files, title, start and shut-down
 //   LaterCommands.cpp      commands whose dialogs are not built yet (present, disabled)
+//   StatePlots.cpp         the phasor diagrams under the panels and on the Extended page
 
 #include <QMainWindow>
 #include <QHash>
@@ -41,6 +42,7 @@ class RTA_State;
 class TResultFRM;
 class StatePopup;
 class GridDelegate;
+class PhasorWidget;
 
 class TStateFRM : public QMainWindow {
     Q_OBJECT
@@ -107,6 +109,18 @@ public:
     // The result viewer, created when missing, then shown.
     TResultFRM* ShowResultViewer();
 
+    // Redraws the phasor diagrams from the model and tells the plots of the whole test (signal
+    // StateShown). Runs after every commit and whenever the current state is shown.
+    void ShowPlots();
+    // A vector of a phasor diagram was clicked (panel 1..3, 0 for the Extended page): the cursor
+    // goes to the channel's row.
+    void PhasorClicked(int panel, int channel);
+
+signals:
+    // The test or the state shown changed (an edit was committed, another state shown, a test or
+    // results loaded).
+    void StateShown();
+
 public slots:
     // "&Edit" and the state tool buttons
     void NextStateClick();
@@ -168,6 +182,7 @@ public:
         std::array<QLabel*, 6> OcsLbl{};
         QLabel* lblInputs = nullptr;
         QTableWidget* StdInputGrid = nullptr;
+        PhasorWidget* Phasors = nullptr;
     };
     struct Controls {
         QTabWidget* Pages = nullptr;
@@ -185,6 +200,7 @@ public:
         QTableWidget* ChValStrGrid = nullptr;
         QTableWidget* InputStrGrid = nullptr;
         QTableWidget* SSelStrGrid = nullptr;
+        PhasorWidget* ExtPhasors = nullptr;
         QLabel* pnlStatusIndicator = nullptr;
         QLabel* pnlKTUVersion = nullptr;
         QLabel* lblTotalStates = nullptr;

@@ -328,6 +328,7 @@ void RunCommands::RunFinished(const RunOutcome& outcome)
         if (TResultFRM* viewer = main_.ResultViewer())
             viewer->Refresh();
         RefreshRunVerdict(main_);
+        main_.ShowPlots();
         if (main_.Options().ShowResults)
             main_.ViewResult1Click();
     }

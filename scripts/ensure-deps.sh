@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev qt6-svg-dev
   libqt6sql6-sqlite libqt6sql6-psql postgresql
   lrzsz xvfb xauth ccache poppler-utils
 )

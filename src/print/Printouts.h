@@ -18,9 +18,12 @@ namespace kov::print {
 // The sections read the test while the document is painted; it must outlive the document.
 std::unique_ptr<ReportSection> MakeTestPrintout(const RTA_Test& test, std::vector<int> states);
 std::unique_ptr<ReportSection> MakeResultPrintout(const RTA_Test& test, std::vector<int> states);
+// The whole test along time (and the path of the last run when there are results), in strips as
+// wide as the page, each strip ending at a state boundary where one fits.
+std::unique_ptr<ReportSection> MakeTimelinePrintout(const RTA_Test& test);
 
-// The document the selection asks for: the test printout first, then the result printout. It has
-// no sections when neither is asked for.
+// The document the selection asks for: the test printout first, then the result printout, then
+// the sequence timeline. It has no sections when none is asked for.
 ReportDocument BuildReport(const RTA_Test& test, const ReportSelection& selection,
                            QDateTime printedAt = QDateTime::currentDateTime());
 

@@ -17,6 +17,7 @@ struct ReportSelection {
     std::vector<int> chosenStates;  // state numbers in the order they are printed
     bool stateDescriptions = true;  // the test printout
     bool results = false;           // the result printout
+    bool timeline = false;          // the sequence timeline page(s)
 };
 
 // The states the test printout shows: 1 to the number of states, or the chosen ones that exist.

@@ -321,6 +321,13 @@ void PaintBand(QPainter& painter, const LayoutContext& context, const Band& band
         case Item::Kind::Logo:
             PaintLogo(painter, rect);
             break;
+        case Item::Kind::Picture:
+            if (item.paint) {
+                painter.save();
+                item.paint(painter, rect);
+                painter.restore();
+            }
+            break;
         }
     }
 }

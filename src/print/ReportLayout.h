@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
 
 class QPaintDevice;
@@ -27,13 +28,15 @@ enum class FontRole {
 };
 
 struct Item {
-    enum class Kind { Text, Line, Box, Logo };
+    enum class Kind { Text, Line, Box, Logo, Picture };
     Kind kind = Kind::Text;
     QRectF rect;  // text: the line's box (top-left and advance); line: from topLeft to bottomRight
     QString text;
     FontRole font = FontRole::Body;
     double lineWidth = 0.0;
     QColor color = Qt::black;
+    // A picture: paints itself into rect (the painter is saved and restored around it).
+    std::function<void(QPainter&, const QRectF&)> paint;
 };
 
 struct Band {

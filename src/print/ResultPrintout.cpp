@@ -181,6 +181,8 @@ ReportDocument BuildReport(const RTA_Test& test, const ReportSelection& selectio
         document.AddSection(MakeTestPrintout(test, TestPrintoutStates(test, selection)));
     if (selection.results)
         document.AddSection(MakeResultPrintout(test, ResultPrintoutStates(test, selection)));
+    if (selection.timeline)
+        document.AddSection(MakeTimelinePrintout(test));
     return document;
 }
 

@@ -277,5 +277,41 @@ TEST_F(PrintoutPdf, ExportIntoAMissingFolderFailsWithAReason)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_F(PrintoutPdf, TheTimelinePagesCutTheTestIntoStripsAsWideAsThePage)
+{
+    auto test = SampleTest(255);
+    for (int n = 1; n <= 255; ++n)
+        test->State(n)->SetMaxTime({n % 50 == 0 ? 20.0 : 30.0, n % 50 == 0 ? "SEC" : "CYC"});
+    SetRun(*test, {1, 2, 3});
+    ReportSelection selection = Selection(true, {}, false, false);
+    selection.timeline = true;
+    const QString pdf = WriteReport(folder_, *test, selection);
+    const QString text = Squeezed(LayoutText(pdf));
+    ExpectInOrder(text, {"Sequence Timeline", "Last run", "Sequence Timeline (continued)", "Page 2"});
+    EXPECT_TRUE(text.contains(QStringLiteral("TRIP 298.9 msec"))) << text.left(3000).toStdString();
+
+    // Every strip fits the page body.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1200);
+    writer.setPageLayout(ReportPageLayout());
+    const LayoutContext context(&writer);
+    const DocumentLayout layout = BuildReport(*test, selection).Layout(context, writer.width(), writer.height());
+    ASSERT_EQ(layout.sections.size(), 1u);
+    ASSERT_EQ(layout.sections[0].size(), 1u);
+    int strips = 0;
+    for (const Band& band : layout.sections[0][0].bands)
+        for (const Item& item : band.items)
+            if (item.kind == Item::Kind::Picture) {
+                ++strips;
+                EXPECT_LE(item.rect.right(), layout.width + 0.5);
+                EXPECT_LE(band.height, layout.bodyHeight);
+            }
+    EXPECT_GT(strips, 8);
+    EXPECT_GT(layout.pages.size(), 2u);
+}
+
 }  // namespace
 }  // namespace kov::print

@@ -1,11 +1,15 @@
-// The editor's phasor diagrams: what they paint is where the layout says, they follow the editor,
-// and clicking them moves the editor.
+// The editor's phasor diagrams and the sequence timeline: what they paint is where the layout says,
+// they follow the editor, and clicking them moves the editor.
 
 #include <QImage>
+#include <QXmlStreamReader>
 
 #include "MainWindowTestSupport.h"
 #include "plotpaint/PlotColors.h"
+#include "print/Printouts.h"
 #include "ui/plot/PhasorWidget.h"
+#include "ui/plot/TimelineView.h"
+#include "ui/plot/TimelineWindow.h"
 
 namespace kov::uitest {
 namespace {
@@ -150,6 +154,159 @@ TEST_F(PlotViews, ClickingAVectorPutsTheCursorOnItsChannelsRow)
     EXPECT_EQ(channels->currentRow(), last.Channel - 1);
     // Empty space is no target.
     EXPECT_EQ(plotpaint::HitTestPhasorFrame(extended->Diagram(), ext, ext.Area.bottomRight() - QPointF(2, 2)), 0);
+}
+
+class TimelineViews : public PlotViews {
+protected:
+    TimelineWindow& OpenTimeline(TStateFRM& form)
+    {
+        QAction* command = form.findChild<QAction*>(QStringLiteral("SequenceTimeline1"));
+        EXPECT_NE(command, nullptr);
+        if (command)
+            command->trigger();
+        auto* timeline = form.findChild<TimelineWindow*>();
+        EXPECT_NE(timeline, nullptr);
+        timeline->resize(1200, 600);
+        QCoreApplication::processEvents();
+        // The editor stays the active window, as when the user goes back to it.
+        QApplication::setActiveWindow(&form);
+        QCoreApplication::processEvents();
+        return *timeline;
+    }
+    // The path of a run that went 1 -> 2 with input 1 ("TRIP") operating 0.35 s into state 2.
+    void SetRun(TStateFRM& form)
+    {
+        RTA_Result first;
+        first.Time = 2.0;
+        first.PreviousState = 0;
+        first.NextState = 2;
+        form.Test()->State(1)->SetResult(first);
+        RTA_Result second;
+        second.Time = 0.35;
+        second.PreviousState = 1;
+        second.NextState = 0;
+        second.SetInput(1, ResultInput{0.35, ResultTimeText(0.35), "SEC", false});
+        form.Test()->State(2)->SetResult(second);
+        form.ShowPlots();  // what the run commands do when the results are in
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(TimelineViews, StatesAndTracksArePaintedWhereTheGeometrySays)
+{
+    TStateFRM& form = OpenSample("overcurrent.rta");
+    TimelineWindow& timeline = OpenTimeline(form);
+    TimelineView* view = timeline.View();
+    const plot::TimelineLayout& layout = view->Layout();
+    const plotpaint::TimelineGeometry& g = view->Geometry();
+    ASSERT_EQ(layout.States.size(), 2u);
+    const QImage image = view->viewport()->grab().toImage();
+    // The header of state 1 (the editor's current state) is tinted, state 2's is plain.
+    const plot::TimelineState& one = layout.States[0];
+    const plot::TimelineState& two = layout.States[1];
+    EXPECT_TRUE(ColourNear(image, QPointF(view->ViewportX(one.X0) + 4, g.HeaderTop + 4), QColor(0xf0, 0xd8, 0x70)));
+    EXPECT_TRUE(ColourNear(image, QPointF(view->ViewportX(two.X0) + 4, g.HeaderTop + 4), QColor(0xe8, 0xee, 0xf6)));
+    // Each channel's level in each state, in its phase colour.
+    int checked = 0;
+    for (std::size_t index = 0; index < layout.Channels.size(); ++index) {
+        const plot::ChannelTrack& track = layout.Channels[index];
+        for (const plot::MagnitudeSegment& seg : track.Segments) {
+            if (seg.Comtrade)
+                continue;
+            const double top = g.ChannelTop(index) + 4.0, base = g.ChannelTop(index) + g.TrackHeight - 3.0;
+            const double x = (seg.X0 + seg.X1) / 2.0;
+            const double y = base - (seg.Y0 + seg.Y1) / 2.0 * (base - top);
+            EXPECT_TRUE(ColourNear(image, QPointF(view->ViewportX(x), y), plotpaint::PhaseColor(track.Phase)))
+                << track.Label << " state " << seg.State;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 2);
+}
+
+TEST_F(TimelineViews, ClickingAStateGoesToItInTheEditorAndTheViewFollowsEdits)
+{
+    TStateFRM& form = OpenSample("overcurrent.rta");
+    TimelineWindow& timeline = OpenTimeline(form);
+    TimelineView* view = timeline.View();
+    const plot::TimelineState two = view->Layout().States[1];
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(static_cast<int>(view->ViewportX((two.X0 + two.X1) / 2.0)), 60));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.CurrentStateNumber(), 2);
+    // The label column is no state.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, 60));
+    EXPECT_EQ(form.CurrentStateNumber(), 2);
+
+    // A committed maximum time widens the state at once.
+    QLineEdit* time = Find<QLineEdit>("MTTimeEdit");
+    ASSERT_TRUE(form.ShowPage(true));
+    Focus(time);
+    time->setText(QStringLiteral("4"));
+    Focus(Find<QTableWidget>("ChValStrGrid"));
+    ASSERT_TRUE(form.EditValid());
+    EXPECT_NEAR(view->Layout().States[1].Seconds, 4.0, 1e-9);
+
+    // After a run the path is drawn: the operation of TRIP at 0.35 s into state 2.
+    SetRun(form);
+    const plot::TimelineLayout& layout = view->Layout();
+    ASSERT_EQ(layout.Path.size(), 2u);
+    ASSERT_EQ(layout.Path[1].Operations.size(), 1u);
+    const plot::InputOperation& trip = layout.Path[1].Operations[0];
+    EXPECT_NEAR(trip.Seconds, 0.35, 1e-9);
+    view->EnsureStateVisible(2);
+    view->viewport()->repaint();
+    const QImage image = view->viewport()->grab().toImage();
+    const plotpaint::TimelineGeometry& g = view->Geometry();
+    EXPECT_TRUE(ColourNear(image, QPointF(view->ViewportX(trip.X), g.PathTop + 9.0), QColor(0xd0, 0x00, 0x60)));
+    EXPECT_TRUE(plotpaint::OperationText(trip).startsWith(QStringLiteral("TRIP 0.35")));
+}
+
+TEST_F(TimelineViews, SavedAsPngAndSvgAndRefusedWhereItCannotBeWritten)
+{
+    TStateFRM& form = OpenSample("overcurrent.rta");
+    TimelineWindow& timeline = OpenTimeline(form);
+    const plotpaint::TimelineGeometry& g = timeline.View()->Geometry();
+
+    prompt.fileNames = {TempPath("picture.png")};
+    timeline.SavePngClick();
+    QImage png(TempPath("picture.png"));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.width(), static_cast<int>(std::ceil(g.FullWidth())));
+    EXPECT_EQ(png.height(), static_cast<int>(std::ceil(g.Height)));
+
+    prompt.fileNames = {TempPath("drawing")};  // the extension is added
+    timeline.SaveSvgClick();
+    QFile svg(TempPath("drawing.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    bool root = false;
+    int texts = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement) {
+            root = root || xml.name() == QLatin1String("svg");
+            texts += xml.name() == QLatin1String("text") ? 1 : 0;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(root);
+    EXPECT_GT(texts, 5);
+
+    prompt.Clear();
+    prompt.fileNames = {TempPath("no such folder/picture.png")};
+    timeline.SavePngClick();
+    EXPECT_TRUE(prompt.Last().contains(QStringLiteral("could not be saved"))) << prompt.Last().toStdString();
+}
+
+TEST_F(TimelineViews, ThePrintoutHasATimelineSectionWhenAskedFor)
+{
+    TStateFRM& form = OpenSample("overcurrent.rta");
+    print::ReportSelection selection;
+    selection.stateDescriptions = false;
+    EXPECT_TRUE(print::BuildReport(*form.Test(), selection).IsEmpty());
+    selection.timeline = true;
+    const print::ReportDocument document = print::BuildReport(*form.Test(), selection);
+    EXPECT_EQ(document.SectionCount(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Development aid, not a test: grabs the main window (both pages), the result viewer, the COMTRADE
-// channel dialog and its record viewer, and the Test Records window (over the records of the user's
-// data folder, KOV_DATA_DIR) to PNG files so their layout can be looked at.
+// channel dialog and its record viewer, the sequence timeline, and the Test Records window (over the
+// records of the user's data folder, KOV_DATA_DIR) to PNG files so their layout can be looked at.
 // Usage: ui_screenshot <test.rta> <output prefix> [width height]
 
 #include <QApplication>
@@ -15,6 +15,7 @@
 #include "ui/records/TRecordsFRM.h"
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
+#include "ui/plot/TimelineWindow.h"
 #include "ui/verdicts/TExpectFRM.h"
 #include "settings/SettingsStore.h"
 #include "uut/RTA_UUT.h"
@@ -54,6 +55,11 @@ int main(int argc, char** argv)
         window.ShowPage(true);
         QCoreApplication::processEvents();
         window.grab().save(prefix + "-extended.png");
+        kov::TimelineWindow* timeline = kov::ShowTimelineWindow(window);
+        timeline->resize(window.size());
+        QCoreApplication::processEvents();
+        timeline->grab().save(prefix + "-timeline.png");
+        timeline->close();
         kov::TResultFRM* viewer = window.ShowResultViewer();
         QCoreApplication::processEvents();
         viewer->grab().save(prefix + "-result.png");

@@ -26,6 +26,7 @@
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/ToolIcons.h"
 #include "ui/plot/PhasorWidget.h"
+#include "ui/plot/TimelineWindow.h"
 #include "ui/verdicts/VerdictCommands.h"
 #include "settings/SettingsStore.h"
 
@@ -61,6 +62,7 @@ TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
     BuildActions();
     BuildMenus();
     InstallVerdictCommands(*this);
+    InstallTimelineCommands(*this);
     BuildToolBar();
 
     auto* central = new QWidget;

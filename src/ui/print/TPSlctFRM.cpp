@@ -82,9 +82,13 @@ TPSlctFRM::TPSlctFRM(const RTA_Test& test, QWidget* parent)
     DescriptionCheck->setObjectName(QStringLiteral("DescriptionCheck"));
     ResultsCheck = new QCheckBox(tr("Results"));
     ResultsCheck->setObjectName(QStringLiteral("ResultsCheck"));
+    TimelineCheck = new QCheckBox(tr("Sequence timeline"));
+    TimelineCheck->setObjectName(QStringLiteral("TimelineCheck"));
+    TimelineCheck->setToolTip(tr("The whole test along time, with the last run when there are results"));
     auto* dataLayout = new QVBoxLayout(dataGroup);
     dataLayout->addWidget(DescriptionCheck);
     dataLayout->addWidget(ResultsCheck);
+    dataLayout->addWidget(TimelineCheck);
     dataLayout->addStretch();
 
     auto button = [this](const QString& text, const QString& name) {
@@ -139,6 +143,7 @@ print::ReportSelection TPSlctFRM::Selection() const
     selection.allStates = AllRadio->isChecked();
     selection.stateDescriptions = DescriptionCheck->isChecked();
     selection.results = ResultsCheck->isEnabled() && ResultsCheck->isChecked();
+    selection.timeline = TimelineCheck->isChecked();
     if (!selection.allStates) {
         // List order, whatever order the user picked them in.
         for (int row = 0; row < SNoListbox->count(); ++row)
@@ -186,11 +191,12 @@ void TPSlctFRM::ExportPdfClick()
 void TPSlctFRM::Run(Output output)
 {
     const print::ReportSelection selection = Selection();
-    if (!selection.allStates && selection.chosenStates.empty()) {
+    // The timeline is of the whole test; only the state printouts need chosen states.
+    if (!selection.allStates && selection.chosenStates.empty() && (selection.stateDescriptions || selection.results)) {
         CurrentPrompt().Message(this, tr("Please select states first. "));
         return;
     }
-    // Neither box checked: nothing runs and the dialog stays for another choice.
+    // No box checked: nothing runs and the dialog stays for another choice.
     const print::ReportDocument document = print::BuildReport(test_, selection);
     const QString title = print::ReportTitle(test_, selection);
     if (document.IsEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 // The print selection dialog: all states or a list of states, the test printout ("State
-// description"), the result printout ("Results") or both, then preview, print or PDF.
+// description"), the result printout ("Results"), the whole test along time ("Sequence timeline"),
+// then preview, print or PDF.
 
 #include <QDialog>
 #include <memory>
@@ -44,6 +45,7 @@ public:
     QListWidget* SNoListbox = nullptr;
     QCheckBox* DescriptionCheck = nullptr;
     QCheckBox* ResultsCheck = nullptr;
+    QCheckBox* TimelineCheck = nullptr;
     QPushButton* SetupBtn = nullptr;
     QPushButton* PreviewBtn = nullptr;
     QPushButton* PrintBtn = nullptr;

@@ -34,6 +34,17 @@ void BM_TimelineLayoutAndPaintWhole(benchmark::State& state)
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+    // KOV_PLOT_SHOT=file.png keeps the picture, to look at.
+    if (const QString shot = qEnvironmentVariable("KOV_PLOT_SHOT"); !shot.isEmpty()) {
+        const auto layout = kov::plot::LayoutTimeline(test);
+        const auto geometry = kov::plotpaint::TimelineGeometryOf(layout);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        kov::plotpaint::PaintTimeline(painter, layout, geometry);
+        painter.end();
+        image.save(shot);
+    }
     state.counters["width_px"] = size.width();
     state.counters["height_px"] = size.height();
 }

@@ -235,7 +235,11 @@ TimelineLayout LayoutTimeline(const RTA_Test& test, const TimelineOptions& optio
         step.Overran = step.Seconds > s.Seconds + 0.0005;
         for (int i = 1; i <= kInputCount; ++i) {
             const ResultInput* input = result->Input(i);
-            if (!input || !std::isfinite(input->Time) || input->Time < 0.0) continue;
+            const VerdictKind verdict = JudgeInput(state, i).Kind;
+            if (!input || !std::isfinite(input->Time) || input->Time < 0.0) {
+                if (verdict != VerdictKind::NotAssessed) step.Verdicts.push_back({i, test.InputLabel(i), verdict});
+                continue;
+            }
             InputOperation op;
             op.Input = i;
             op.Label = test.InputLabel(i);
@@ -245,6 +249,7 @@ TimelineLayout LayoutTimeline(const RTA_Test& test, const TimelineOptions& optio
             op.AtStart = input->Time == 0.0;
             op.Seconds = Seconds(input->Time, op.Unit, frequency);
             op.X = s.XAt(op.Seconds);
+            op.Verdict = verdict;
             step.Operations.push_back(std::move(op));
         }
         step.NextState = result->NextState;

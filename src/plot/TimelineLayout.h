@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Expectation.h"
 #include "model/RTA_Test.h"
 #include "plot/PlotScale.h"
 
@@ -92,6 +93,15 @@ struct InputOperation {
     double Seconds = 0.0;
     double X = 0.0;
     bool AtStart = false;  // had operated when the state began
+    VerdictKind Verdict = VerdictKind::NotAssessed;  // against the state's expected operation
+};
+
+// An assessed input of an executed state whose verdict is not shown by an operation: it failed
+// without operating, or passed by not operating.
+struct InputVerdictMark {
+    int Input = 0;
+    std::string Label;
+    VerdictKind Verdict = VerdictKind::NotAssessed;
 };
 
 struct PathStep {
@@ -100,6 +110,7 @@ struct PathStep {
     double X0 = 0.0, X1 = 0.0;
     bool Overran = false;  // longer than the state's maximum time: X1 held at the state's end
     std::vector<InputOperation> Operations;
+    std::vector<InputVerdictMark> Verdicts;  // assessed inputs that did not operate
     int NextState = 0;     // 0 where the run ended
 };
 

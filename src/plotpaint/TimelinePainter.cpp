@@ -61,6 +61,26 @@ struct Painting {
     double Right() const { return g.PaintX(to, from); }
 };
 
+QString VerdictPrefix(VerdictKind verdict)
+{
+    switch (verdict) {
+    case VerdictKind::Pass: return Tr("PASS ");
+    case VerdictKind::Fail: return Tr("FAIL ");
+    case VerdictKind::NotAssessed: break;
+    }
+    return {};
+}
+
+QColor VerdictColour(VerdictKind verdict, const QColor& otherwise)
+{
+    switch (verdict) {
+    case VerdictKind::Pass: return QColor(0x1f, 0x8a, 0x3c);
+    case VerdictKind::Fail: return QColor(0xc0, 0x10, 0x10);
+    case VerdictKind::NotAssessed: break;
+    }
+    return otherwise;
+}
+
 // A broken edge: the mark of a state drawn shorter than its time.
 void DrawBreak(QPainter& painter, double x, double top, double height)
 {
@@ -105,7 +125,7 @@ void PaintStates(Painting& p, const TimelinePaintOptions& options)
         if (s.Number == static_cast<int>(p.layout.States.size()))
             painter.drawLine(QPointF(x1, g.HeaderTop), QPointF(x1, g.Height));
         if (s.Compressed)
-            DrawBreak(painter, (x0 + x1) / 2.0, g.ChannelsTop, g.FrequencyTop + g.TrackHeight - g.ChannelsTop);
+            DrawBreak(painter, (x0 + x1) / 2.0, g.AxisTop, g.AxisHeight);
         // Time axis: seconds since the state began.
         painter.setPen(kMuted);
         const std::vector<double> ticks = s.TimeTicks(36.0);
@@ -154,13 +174,15 @@ void PaintChannels(Painting& p)
                 continue;
             }
             const QPointF start(x0, base - seg.Y0 * height), end(x1, base - seg.Y1 * height);
-            QPainterPath area;
-            area.moveTo(x0, base);
-            area.lineTo(start);
-            area.lineTo(end);
-            area.lineTo(x1, base);
-            area.closeSubpath();
-            painter.fillPath(area, fill);
+            if (seg.Y0 == seg.Y1) {
+                painter.fillRect(QRectF(start, QPointF(x1, base)), fill);
+            } else {
+                const QPointF area[] = {QPointF(x0, base), start, end, QPointF(x1, base)};
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(fill);
+                painter.drawPolygon(area, 4);
+                painter.setBrush(Qt::NoBrush);
+            }
             painter.setPen(QPen(colour, seg.Ramping ? 2.0 : 1.6));
             if (previous && !previous->Comtrade && previous->X1 == seg.X0)
                 painter.drawLine(QPointF(x0, base - previous->Y1 * height), start);
@@ -278,6 +300,19 @@ void PaintPath(Painting& p)
     // label before them; one that fits nowhere is left out (its mark and the tooltip remain).
     const int labelRows = std::max(1, static_cast<int>((g.PathTop + g.PathHeight - barTop - barHeight - 2) / metrics.height()));
     std::vector<double> rowEnds(static_cast<std::size_t>(labelRows), -1e9);
+    auto placeLabel = [&](double x, const QString& text, const QColor& colour) {
+        const double w = metrics.horizontalAdvance(text) + 2;
+        for (std::size_t row = 0; row < rowEnds.size(); ++row) {
+            if (x + 2 < rowEnds[row] + 6)
+                continue;
+            painter.setPen(colour);
+            painter.drawText(QRectF(x + 2, barTop + barHeight + 1 + static_cast<double>(row) * metrics.height(), w,
+                                    metrics.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, text);
+            rowEnds[row] = x + 2 + w;
+            return;
+        }
+    };
     const plot::PathStep* previous = nullptr;
     for (const plot::PathStep& step : p.layout.Path) {
         if (previous && p.Visible(std::min(previous->X1, step.X0), std::max(previous->X1, step.X0))) {
@@ -293,8 +328,10 @@ void PaintPath(Painting& p)
         for (const plot::InputOperation& op : step.Operations) {
             const double x = p.X(op.X);
             // The operation through every row above, so its time is read against the tracks.
+            painter.setRenderHint(QPainter::Antialiasing, false);
             painter.setPen(QPen(kOperation, 1.0, Qt::DashLine));
             painter.drawLine(QPointF(x, g.ChannelsTop), QPointF(x, barTop));
+            painter.setRenderHint(QPainter::Antialiasing, true);
             QPainterPath mark;
             mark.moveTo(x, barTop - 1);
             mark.lineTo(x - 4, barTop + barHeight / 2);
@@ -302,18 +339,12 @@ void PaintPath(Painting& p)
             mark.lineTo(x + 4, barTop + barHeight / 2);
             mark.closeSubpath();
             painter.fillPath(mark, kOperation);
-            const QString text = OperationText(op);
-            const double w = metrics.horizontalAdvance(text) + 2;
-            for (std::size_t row = 0; row < rowEnds.size(); ++row) {
-                if (x + 2 < rowEnds[row] + 6)
-                    continue;
-                painter.setPen(kOperation);
-                painter.drawText(QRectF(x + 2, barTop + barHeight + 1 + static_cast<double>(row) * metrics.height(), w,
-                                        metrics.height()),
-                                 Qt::AlignLeft | Qt::AlignVCenter, text);
-                rowEnds[row] = x + 2 + w;
-                break;
-            }
+            placeLabel(x, VerdictPrefix(op.Verdict) + OperationText(op), VerdictColour(op.Verdict, kOperation));
+        }
+        // Assessed inputs that did not operate: their verdict at the end of the state's bar.
+        for (const plot::InputVerdictMark& mark : step.Verdicts) {
+            const QString name = mark.Label.empty() ? Tr("IN") + QString::number(mark.Input) : Q(mark.Label);
+            placeLabel(x1, VerdictPrefix(mark.Verdict) + name + Tr(" did not operate"), VerdictColour(mark.Verdict, kMuted));
         }
     }
 }

@@ -386,6 +386,42 @@ TEST(TimelineLayout, ExecutedPathWithDurationsAndOperations) {
     EXPECT_NEAR(ops[1].X, 100.0, 1e-9);
 }
 
+TEST(TimelineLayout, OperationsAndInputsThatDidNotOperateCarryTheirVerdicts) {
+    // TRIP must operate at 250 ms +-10 ms, CLOSE must operate, IN3 must not operate, IN4 is not assessed.
+    RTA_Test test = MakeTest(1, {0.5, "SEC"});
+    auto expect = [&](int input, ExpectedOperation operation, double seconds = 0.0) {
+        InputExpectation e;
+        e.Operation = operation;
+        e.ExpectedSeconds = seconds;
+        e.ToleranceSeconds = 0.01;
+        test.State(1)->SetExpectation(input, e);
+    };
+    expect(1, ExpectedOperation::MustOperate, 0.25);
+    expect(2, ExpectedOperation::MustOperate, 0.1);
+    expect(3, ExpectedOperation::MustNotOperate);
+    const struct { double trip; VerdictKind verdict; } cases[] = {
+        {255.0, VerdictKind::Pass}, {300.0, VerdictKind::Fail}};
+    for (const auto& c : cases) {
+        RTA_Result result = MakeResult(0.5, 0, 0);
+        result.SetInput(1, ResultInput{c.trip, ResultTimeText(c.trip), "MSEC", false});
+        result.SetInput(2, ResultInput{-1.0, ResultTimeText(-1.0), "MSEC", true});
+        result.SetInput(3, ResultInput{-1.0, ResultTimeText(-1.0), "MSEC", true});
+        result.SetInput(4, ResultInput{-1.0, ResultTimeText(-1.0), "MSEC", true});
+        test.State(1)->SetResult(result);
+        const TimelineLayout t = LayoutTimeline(test);
+        ASSERT_EQ(t.Path.size(), 1u);
+        ASSERT_EQ(t.Path[0].Operations.size(), 1u);
+        EXPECT_EQ(t.Path[0].Operations[0].Verdict, c.verdict) << c.trip;
+        // CLOSE failed by not operating, IN3 passed by not operating; IN4 has no mark.
+        ASSERT_EQ(t.Path[0].Verdicts.size(), 2u);
+        EXPECT_EQ(t.Path[0].Verdicts[0].Input, 2);
+        EXPECT_EQ(t.Path[0].Verdicts[0].Label, "CLOSE");
+        EXPECT_EQ(t.Path[0].Verdicts[0].Verdict, VerdictKind::Fail);
+        EXPECT_EQ(t.Path[0].Verdicts[1].Input, 3);
+        EXPECT_EQ(t.Path[0].Verdicts[1].Verdict, VerdictKind::Pass);
+    }
+}
+
 TEST(TimelineLayout, PathStopsAtALoopOrAMissingResult) {
     RTA_Test test = MakeTest(3, {1.0, "SEC"});
     RTA_Result r;

@@ -1,9 +1,11 @@
 // Development aid, not a test: grabs the main window (both pages), the result viewer, the COMTRADE
 // channel dialog and its record viewer, the sequence timeline, and the Test Records window (over the
 // records of the user's data folder, KOV_DATA_DIR) to PNG files so their layout can be looked at.
-// Usage: ui_screenshot <test.rta> <output prefix> [width height]
+// Usage: ui_screenshot <test.rta> <output prefix> [width height]; results beside the test (.rtr) are loaded
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -47,6 +49,10 @@ int main(int argc, char** argv)
         window.show();
         QCoreApplication::processEvents();
         window.OpenTestFile(QString::fromLocal8Bit(argv[1]));
+        // Results beside the test (TEST.rtr) are shown too.
+        const QString results = QString::fromLocal8Bit(argv[1]).replace(QRegularExpression(QStringLiteral("\\.rta$")), QStringLiteral(".rtr"));
+        if (results.endsWith(QStringLiteral(".rtr")) && QFile::exists(results))
+            window.LoadResultFile(results);
         if (argc >= 5)
             window.resize(atoi(argv[3]), atoi(argv[4]));
         window.GoToState(2);

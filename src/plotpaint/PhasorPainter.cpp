@@ -184,10 +184,10 @@ void PaintPhasorDiagram(QPainter& painter, const plot::PhasorDiagram& diagram, c
         painter.drawLine(inner, rim);
     }
 
-    // The vectors: residual ones underneath (they often lie along a faulted phase), then currents,
-    // then the thicker voltages.
+    // The vectors: residual and other ones (a synchronising voltage, ...) underneath, since they
+    // often lie along a phase; then the phase currents, then the thicker phase voltages.
     auto pass = [](const plot::PhasorVector& v) {
-        if (v.Phase == plot::PhaseClass::Residual)
+        if (v.Phase == plot::PhaseClass::Residual || v.Phase == plot::PhaseClass::Other)
             return 0;
         return v.Kind == plot::Quantity::Current ? 1 : 2;
     };

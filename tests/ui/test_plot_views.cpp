@@ -54,15 +54,15 @@ protected:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QCoreApplication::processEvents();
     }
-    // Every drawn phase vector's shaft has its phase's colour where the frame puts it (residual
-    // vectors are drawn underneath the phases and may be hidden by one).
+    // Every drawn phase vector's shaft has its phase's colour where the frame puts it (residual and
+    // other vectors are drawn underneath the phases and may be hidden by one).
     void ExpectVectorsPainted(PhasorWidget* widget)
     {
         const QImage image = widget->grab().toImage();
         const plotpaint::PhasorFrame frame = widget->Frame();
         int checked = 0;
         for (const plot::PhasorVector& v : widget->Diagram().Vectors) {
-            if (v.Comtrade || v.Length < 0.25 || v.Phase == plot::PhaseClass::Residual)
+            if (v.Comtrade || v.Length < 0.25 || v.Phase == plot::PhaseClass::Residual || v.Phase == plot::PhaseClass::Other)
                 continue;
             const QPointF tip = plotpaint::PhasorTipAt(v, frame);
             EXPECT_TRUE(ColourNear(image, Between(frame.Centre, tip, 0.6), plotpaint::PhaseColor(v.Phase)))
@@ -260,6 +260,19 @@ TEST_F(TimelineViews, ClickingAStateGoesToItInTheEditorAndTheViewFollowsEdits)
     const plotpaint::TimelineGeometry& g = view->Geometry();
     EXPECT_TRUE(ColourNear(image, QPointF(view->ViewportX(trip.X), g.PathTop + 9.0), QColor(0xd0, 0x00, 0x60)));
     EXPECT_TRUE(plotpaint::OperationText(trip).startsWith(QStringLiteral("TRIP 0.35")));
+}
+
+TEST_F(TimelineViews, AClosedTimelineShowsTheTestOpenedMeanwhileWhenOpenedAgain)
+{
+    TStateFRM& form = OpenSample("overcurrent.rta");
+    TimelineWindow& timeline = OpenTimeline(form);
+    timeline.close();
+    form.OpenTestFile(Sample("frequency_ramp.rta"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(timeline.View()->HasTest());
+    TimelineWindow& again = OpenTimeline(form);
+    EXPECT_EQ(&again, &timeline);
+    EXPECT_EQ(again.View()->Layout().States.size(), 3u);
 }
 
 TEST_F(TimelineViews, SavedAsPngAndSvgAndRefusedWhereItCannotBeWritten)

@@ -19,6 +19,7 @@ public:
 
     // Lays the test out again (nullptr: empty) and marks the state the editor is on.
     void ShowTest(const RTA_Test* test, int currentState);
+    bool HasTest() const { return test_ != nullptr; }
     void SetPixelsPerSecond(double pixels);
     double PixelsPerSecond() const { return options_.PixelsPerSecond; }
     // A short test is widened to fill the view (never beyond 1000 pixels per second).

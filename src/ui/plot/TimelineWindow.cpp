@@ -54,8 +54,11 @@ TimelineWindow::TimelineWindow(TStateFRM& editor) : QWidget(&editor, Qt::Window)
     connect(view_, &TimelineView::StateClicked, this, &TimelineWindow::GoToState);
     layout->addWidget(view_, 1);
     connect(&editor, &TStateFRM::StateShown, this, [this] {
+        // A hidden window lets go of the test (it may be replaced); showing it lays it out again.
         if (isVisible())
             Refresh();
+        else if (view_->HasTest())
+            view_->ShowTest(nullptr, 0);
     });
     resize(1000, 520);
 }

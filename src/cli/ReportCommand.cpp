@@ -1,7 +1,7 @@
-// kov8130-cli report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--uut DB.uut]:
+// kov8130-cli report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--timeline] [--uut DB.uut]:
 // the printouts of the print selection dialog as a PDF file. Without --results the test's own result
 // file (TEST.rtr beside it) is printed when it exists; the result printout follows the test printout
-// whenever the test has results.
+// whenever the test has results; --timeline adds the sequence timeline of the whole test.
 
 #include <QGuiApplication>
 #include <filesystem>
@@ -56,10 +56,10 @@ std::string OwnResultFile(const std::string& testPath)
 int ReportCommand(const std::vector<std::string>& arguments)
 {
     static constexpr std::string_view kSynopsis =
-        "kov8130-cli report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--uut DB.uut]";
+        "kov8130-cli report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--timeline] [--uut DB.uut]";
     Arguments parsed;
     std::string problem;
-    if (!parsed.Parse(arguments, {"-o", "--results", "--states", "--uut"}, {"--no-description"}, problem))
+    if (!parsed.Parse(arguments, {"-o", "--results", "--states", "--uut"}, {"--no-description", "--timeline"}, problem))
         return Usage(kSynopsis, problem);
     if (parsed.Positional().size() != 1) return Usage(kSynopsis, "one test file expected");
     if (!parsed.Has("-o")) return Usage(kSynopsis, "-o OUT.pdf missing");
@@ -76,13 +76,14 @@ int ReportCommand(const std::vector<std::string>& arguments)
     print::ReportSelection selection;
     selection.stateDescriptions = !parsed.Has("--no-description");
     selection.results = print::AnyStateHasResult(test);
+    selection.timeline = parsed.Has("--timeline");
     if (const auto states = parsed.Value("--states")) {
         std::vector<int> chosen;
         if (!ReadStateList(*states, test.StateCount(), chosen, problem)) return Usage(kSynopsis, problem);
         selection.allStates = false;
         selection.chosenStates = print::ListOrder(chosen, test.StateCount());
     }
-    if (!selection.stateDescriptions && !selection.results)
+    if (!selection.stateDescriptions && !selection.results && !selection.timeline)
         return Report("Nothing to print: --no-description was given and the test has no results.");
 
     // Fonts and painting need the GUI library, not a screen.

@@ -35,7 +35,7 @@ constexpr Subcommand kSubcommands[] = {
 #endif
 #ifdef KOV_CLI_PRINT
     {"report", kov::cli::ReportCommand,
-     "report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--uut DB.uut]"},
+     "report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--timeline] [--uut DB.uut]"},
 #endif
 #ifdef KOV_CLI_RECORDS
     {"records", kov::cli::RecordsCommand,

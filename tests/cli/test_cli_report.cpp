@@ -97,6 +97,19 @@ TEST_F(CliReport, ChosenStatesInListOrderAndResultsAlone) {
     EXPECT_NE(Text(File("given.pdf")).find("Results of dist.rta"), std::string::npos);
 }
 
+TEST_F(CliReport, TheTimelineFollowsThePrintoutsOrStandsAlone) {
+    Outcome run = Execute({"report", File("dist.rta"), "-o", File("all.pdf"), "--timeline"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    std::string text = Text(File("all.pdf"));
+    EXPECT_TRUE(InOrder(text, {"State No: 2", "Results of dist.rta", "Sequence Timeline", "Last run"})) << text;
+    std::filesystem::remove(File("dist.rtr"));
+    run = Execute({"report", File("dist.rta"), "-o", File("alone.pdf"), "--timeline", "--no-description"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    text = Text(File("alone.pdf"));
+    EXPECT_TRUE(InOrder(text, {"Sequence Timeline", "no results"})) << text;
+    EXPECT_EQ(text.find("State No:"), std::string::npos);
+}
+
 TEST_F(CliReport, RefusesWhatItCannotPrint) {
     struct Case {
         std::vector<std::string> arguments;

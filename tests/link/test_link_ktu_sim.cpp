@@ -340,12 +340,18 @@ TEST_F(CliAgainstKtuSim, RunDownloadsRunsAndSavesResults) {
 TEST_F(CliAgainstKtuSim, CtrlCStopsTheRun) {
     StartSim({"--speed", "1"});
     std::string out, err;
+    // What the tool writes is gathered before it is searched: a line may come in several pieces.
+    std::string before;
     const int code = Cli({"run", QString::fromStdString(kSamples + "overcurrent.rta"), "--port",
                           QString::fromStdString(port), "-o", QString::fromStdString(Path("stopped.rtr"))},
-                         out, err, [](QProcess& cli) {
-                             WaitUntil([&] { return cli.readAllStandardError().contains("Test running"); }, 15000);
+                         out, err, [&before](QProcess& cli) {
+                             EXPECT_TRUE(WaitUntil([&] {
+                                 before += cli.readAllStandardError().toStdString();
+                                 return before.find("Test running") != std::string::npos;
+                             }, 15000)) << before;
                              ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
                          });
+    err = before + err;
     EXPECT_EQ(code, 1);
     EXPECT_NE(err.find("COM ERR 05"), std::string::npos) << err;
 }

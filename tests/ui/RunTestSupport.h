@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -68,6 +69,8 @@ public:
     std::deque<Answer> answers;
     std::deque<QString> openNames;
     std::deque<QString> saveNames;
+    std::deque<QString> popupChoices;
+    int popups = 0;
     int beeps = 0;
     int unexpected = 0;
 
@@ -93,7 +96,18 @@ public:
     {
         return Next(saveNames);
     }
-    QAction* Popup(QMenu&, const QPoint&) override { return nullptr; }
+    // Chooses the entry whose caption is next in popupChoices; none left (or "") dismisses it.
+    QAction* Popup(QMenu& menu, const QPoint&) override
+    {
+        ++popups;
+        const QString caption = popupChoices.empty() ? QString() : popupChoices.front();
+        if (!popupChoices.empty())
+            popupChoices.pop_front();
+        for (QAction* action : menu.actions())
+            if (!caption.isEmpty() && action->text() == caption)
+                return action;
+        return nullptr;
+    }
     QString ChooseItem(QWidget*, const QString&, const QString&, const QStringList&) override { return {}; }
 
     QStringList Texts() const

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QMenu>
 #include <QElapsedTimer>
 #include <QFileInfo>

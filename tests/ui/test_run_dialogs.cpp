@@ -239,5 +239,18 @@ TEST_F(Dialogs, AboutBoxShowsTheBuildInformation)
     EXPECT_FALSE(about.Copyright->text().isEmpty());
 }
 
+TEST_F(Dialogs, AboutBoxKeepsItsWidth)
+{
+    TAboutFRM about;
+    const QSize before = about.size();
+    EXPECT_GE(before.width(), 420);
+    about.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(about.size(), before);
+    // Every text fits: the wrapped copyright is shown whole.
+    EXPECT_GE(about.Copyright->height(), about.Copyright->heightForWidth(about.Copyright->width()));
+    about.close();
+}
+
 }  // namespace
 }  // namespace kov::test

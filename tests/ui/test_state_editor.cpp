@@ -277,8 +277,9 @@ TEST_F(StateEditor, NextStateEntriesAreStoredAndBadOnesDroppedSilently)
     EXPECT_TRUE(form.EditValid());
     EXPECT_TRUE(prompt.shown.empty());
     EXPECT_EQ(State(1).NextStateOf(3), thirdBefore);
-    EXPECT_EQ(Cell(grid, 2, 3), "300");
-    form.RefreshPanels();  // the next refresh shows the stored entry again
+    // The dropped text does not stay on screen: the cell shows the entry the state holds.
+    EXPECT_EQ(Cell(grid, 2, 3), QString::number(thirdBefore));
+    form.RefreshPanels();
     EXPECT_EQ(Cell(grid, 2, 3), QString::number(thirdBefore));
 }
 

@@ -572,18 +572,20 @@ TEST_F(UutfrmTest, AStoredFileNameOfNeitherDatabaseMarksNoButton)
 
 TEST_F(UutfrmTest, PositionIsRememberedInItsSection)
 {
+    QPoint where;
     {
         auto form = Open();
         form->move(40, 50);
+        where = form->geometry().topLeft();
         form->close();
     }
     const SettingsStore store;
-    const int left = store.ReadInteger("Uutfrm", "Left", -1);
-    const int top = store.ReadInteger("Uutfrm", "Top", -1);
-    EXPECT_NE(left, -1);
-    EXPECT_NE(top, -1);
+    EXPECT_EQ(store.ReadInteger("Uutfrm", "Left", -1), where.x());
+    EXPECT_EQ(store.ReadInteger("Uutfrm", "Top", -1), where.y());
+    // Reopened exactly where it was left, frame and all.
     auto form = Open();
-    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(left, top));
+    EXPECT_EQ(form->geometry().topLeft(), where);
+    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(40, 50));
 }
 
 TEST_F(UutfrmTest, HelpShowsTheEditorsPage)

@@ -14,6 +14,7 @@
 #include "ui/app/SingleInstance.h"
 #include "ui/editor/TStateFRM.h"
 #include "settings/SettingsStore.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
@@ -53,7 +54,7 @@ bool LoadCurrentUut()
     const QString directory = ProgramDirectory();
     const QString path = directory + fileName;
     try {
-        CurrentUut = std::make_unique<RTA_UUT>(path.toStdString());
+        CurrentUut = std::make_unique<RTA_UUT>(PathFromQt(path));
         return true;
     } catch (...) {
         CurrentUut.reset();
@@ -79,7 +80,7 @@ void ShowUnhandledError(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const RTA_Exception& exception) {
-        CurrentPrompt().Error(nullptr, QString::fromStdString(exception.Show()));
+        CurrentPrompt().Error(nullptr, PathToQt(exception.Show()));
     } catch (const std::exception& exception) {
         CurrentPrompt().Error(nullptr, QString::fromLocal8Bit(exception.what()));
     } catch (...) {
@@ -98,8 +99,9 @@ int RunProgram(int argc, char** argv)
 
     if (!LoadCurrentUut())
         return 1;
+    // The title of the program (message boxes carry it). No display name is set: the platform
+    // would add it to every window's caption ("Relay Configuration - Kov-8130").
     application.setApplicationName(QStringLiteral("Kov-8130"));
-    application.setApplicationDisplayName(QStringLiteral("Kov-8130"));
     application.setStyle(new KovStyle);
 
     int result = 0;
@@ -119,7 +121,7 @@ int RunProgram(int argc, char** argv)
     if (CurrentUut) {
         const Status status = CurrentUut->Close();
         if (status != 0)
-            CurrentPrompt().Message(nullptr, QString::fromStdString(LoadMessage(static_cast<MessageId>(status))));
+            CurrentPrompt().Message(nullptr, ToQt(LoadMessage(static_cast<MessageId>(status))));
         CurrentUut.reset();
     }
     return result;

@@ -8,6 +8,31 @@
 
 namespace kov {
 
+namespace {
+
+// How much of a window must stay on the screen right of and below its stored corner.
+constexpr int kVisibleMargin = 20;
+
+}  // namespace
+
+QPoint PlacedPosition(int left, int top, const QSize& frameSize, const QList<QRect>& areas)
+{
+    const QRect primary = areas.isEmpty() ? QRect(0, 0, 1024, 768) : areas.first();
+    const QPoint centred(primary.x() + (primary.width() - frameSize.width()) / 2,
+                         primary.y() + (primary.height() - frameSize.height()) / 2);
+    if (left == -1 || top == -1)
+        return centred;
+    // The stored corner and the 20 pixels right of and below it lie on one screen: the window is
+    // put back exactly there. Otherwise (a screen that is gone or smaller, a position written
+    // while the window was dragged off screen) it is brought back to the centre.
+    const QPoint corner(left, top);
+    const QPoint inside(left + kVisibleMargin - 1, top + kVisibleMargin - 1);
+    for (const QRect& area : areas)
+        if (area.contains(corner) && area.contains(inside))
+            return corner;
+    return centred;
+}
+
 void SaveFormPosition(const QWidget& form)
 {
     SaveFormPosition(form, form.objectName());
@@ -18,8 +43,10 @@ void SaveFormPosition(const QWidget& form, const QString& section)
     SettingsStore store;
     const QByteArray name = section.toLatin1();
     const auto keys = settings::WindowPosition(QLatin1String(name));
-    // The frame's top-left corner, as the window manager reports it.
-    const QPoint position = form.frameGeometry().topLeft();
+    // The top-left corner of the window's contents: that is what RestoreFormPosition places, so a
+    // window reopened as often as the user likes stays where it was, whatever frame the window
+    // manager draws around it (and whether it knows that frame yet when the window opens).
+    const QPoint position = form.geometry().topLeft();
     store.Write(keys.Left, position.x());
     store.Write(keys.Top, position.y());
 }
@@ -36,14 +63,17 @@ void RestoreFormPosition(QWidget& form, const QString& section)
     const auto keys = settings::WindowPosition(QLatin1String(name));
     const int left = store.Read(keys.Left);
     const int top = store.Read(keys.Top);
-    QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    if (left == -1 || top == -1 || area.width() < left + 20 || area.height() < top + 20) {
-        const QSize size = form.frameGeometry().size().expandedTo(form.size());
-        form.move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
-        return;
-    }
-    form.move(left, top);
+    QList<QRect> areas;
+    QScreen* own = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
+    if (own)
+        areas << own->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != own)
+            areas << screen->availableGeometry();
+    const QSize size = form.frameGeometry().size().expandedTo(form.size());
+    const QPoint placed = PlacedPosition(left, top, size, areas);
+    // setGeometry places the contents (never the frame), as SaveFormPosition stored them.
+    form.setGeometry(QRect(placed, form.size()));
 }
 
 }  // namespace kov

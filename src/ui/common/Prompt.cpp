@@ -57,6 +57,22 @@ QString DialogFilter(const QString& programFilter)
     return filters.join(QStringLiteral(";;"));
 }
 
+void KeepAboveStayOnTopWindows(QWidget& window)
+{
+    const bool onTopShown = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &window && top->isVisible() && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                return true;
+        return false;
+    }();
+    if (onTopShown != window.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        const bool visible = window.isVisible();
+        window.setWindowFlag(Qt::WindowStaysOnTopHint, onTopShown);
+        if (visible)
+            window.show();  // changing the flags hides a window
+    }
+}
+
 void WidgetPrompt::Beep()
 {
     QApplication::beep();
@@ -65,8 +81,8 @@ void WidgetPrompt::Beep()
 Prompt::Answer WidgetPrompt::Ask(QWidget* parent, const QString& text, Icon icon, Buttons buttons)
 {
     QMessageBox box(parent);
-    box.setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
-                                                                         : QApplication::applicationDisplayName());
+    box.setWindowTitle(QApplication::applicationName());
+    KeepAboveStayOnTopWindows(box);
     // The texts use CR LF line breaks; the box wants plain line feeds.
     box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (icon) {
@@ -102,7 +118,13 @@ Prompt::Answer WidgetPrompt::Ask(QWidget* parent, const QString& text, Icon icon
 QString WidgetPrompt::OpenFileName(QWidget* parent, const QString& caption, const QString& filter,
                                    const QString& directory)
 {
-    return QFileDialog::getOpenFileName(parent, caption, directory, DialogFilter(filter));
+    QFileDialog dialog(parent, caption, directory, DialogFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    KeepAboveStayOnTopWindows(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 QString WidgetPrompt::SaveFileName(QWidget* parent, const QString& caption, const QString& filter,
@@ -115,6 +137,7 @@ QString WidgetPrompt::SaveFileName(QWidget* parent, const QString& caption, cons
     if (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
+    KeepAboveStayOnTopWindows(dialog);
     // The overwrite question is asked by the dialog itself (it is on by default).
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -135,9 +158,13 @@ QAction* WidgetPrompt::Popup(QMenu& menu, const QPoint& globalPosition)
 QString WidgetPrompt::ChooseItem(QWidget* parent, const QString& caption, const QString& label,
                                  const QStringList& items)
 {
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(parent, caption, label, items, 0, false, &ok);
-    return ok ? chosen : QString();
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    KeepAboveStayOnTopWindows(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 }  // namespace kov

@@ -57,6 +57,10 @@ Prompt& CurrentPrompt();
 // Installs prompt (not owned; nullptr restores the real dialogs).
 void SetPrompt(Prompt* prompt);
 
+// A window about to open while a stay-on-top window of the program (the result viewer) is up is
+// kept above it too, so that no question or dialog opens hidden behind it.
+void KeepAboveStayOnTopWindows(QWidget& window);
+
 // Converts "Text|*.ext|Text|*.*" to the form the file dialogs take ("Text (*.ext);;Text (*)").
 QString DialogFilter(const QString& programFilter);
 

@@ -117,9 +117,11 @@ TAboutFRM::TAboutFRM(QWidget* parent) : QDialog(parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
-    setMinimumWidth(420);
-    adjustSize();
-    setFixedSize(sizeHint());
+    // The wrapped texts would let the box shrink to their shortest line; it keeps its width, and
+    // its height is what the texts need at that width.
+    const int width = qMax(420, layout->sizeHint().width());
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
+    setFixedSize(width, height);
 }
 
 QString TAboutFRM::ProductName() const

@@ -15,20 +15,11 @@
 #include "ui/common/GridDelegate.h"
 #include "ui/common/Prompt.h"
 #include "ui/editor/TStateFRM.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
 namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
 
 QString CellText(const QTableWidget* grid, int row, int column)
 {
@@ -38,7 +29,7 @@ QString CellText(const QTableWidget* grid, int row, int column)
 
 std::string Number(double value)
 {
-    return QString::number(value, 'g', 17).toStdString();
+    return FromQt(QString::number(value, 'g', 17));
 }
 
 }  // namespace
@@ -101,7 +92,7 @@ bool TStateFRM::Refuse(int status, QWidget* control, int row, int column)
     editValid_ = false;
     if (!reportingGuard_) {
         reportingGuard_ = true;
-        CurrentPrompt().Refuse(this, Q(LoadMessage(static_cast<MessageId>(status))));
+        CurrentPrompt().Refuse(this, ToQt(LoadMessage(static_cast<MessageId>(status))));
         reportingGuard_ = false;
     }
     if (auto* grid = qobject_cast<QTableWidget*>(control); grid && row >= 0) {
@@ -121,8 +112,8 @@ void TStateFRM::CommitMemo(QPlainTextEdit* memo, int panel)
 {
     RTA_State* state = CurrentState();
     const QString text = memo->toPlainText().split(QLatin1Char('\n')).join(QLatin1Char(' '));
-    state->SetName(S(text));
-    const QString stored = Q(state->Name());
+    state->SetName(FromQt(text));
+    const QString stored = ToQt(state->Name());
     QPlainTextEdit* other = panel == 0 ? ui_.Panels[selectedPanel_ - 1].StdStateDescMemo : ui_.StateDescMemo;
     if (other->toPlainText() != stored)
         other->setPlainText(stored);
@@ -133,13 +124,13 @@ void TStateFRM::CommitTime(QLineEdit* edit, int panel)
 {
     RTA_State* state = CurrentState();
     RunTime runTime;
-    const Status status = ParseRunTime(S(edit->text()), state->MaxTime().Unit, runTime);
+    const Status status = ParseRunTime(FromQt(edit->text()), state->MaxTime().Unit, runTime);
     if (status != 0) {
         Refuse(status, edit);
         return;
     }
     state->SetMaxTime(runTime);
-    const QString text = Q(FixedText(runTime.Value));
+    const QString text = ToQt(FixedText(runTime.Value));
     edit->setText(text);
     (panel == 0 ? ui_.Panels[selectedPanel_ - 1].StdTimeEdit : ui_.MTTimeEdit)->setText(text);
 }
@@ -148,37 +139,37 @@ void TStateFRM::CommitUnit(QLineEdit* edit, int panel)
 {
     RTA_State* state = CurrentState();
     RunTime runTime;
-    const Status status = ParseRunTime(S(ui_.MTTimeEdit->text()), S(edit->text()), runTime);
+    const Status status = ParseRunTime(FromQt(ui_.MTTimeEdit->text()), FromQt(edit->text()), runTime);
     if (status != 0) {
         Refuse(status, edit);
         return;
     }
     state->SetMaxTime(runTime);
-    (panel == 0 ? ui_.Panels[selectedPanel_ - 1].StdMTUnitEdit : ui_.MTUnitEdit)->setText(Q(runTime.Unit));
+    (panel == 0 ? ui_.Panels[selectedPanel_ - 1].StdMTUnitEdit : ui_.MTUnitEdit)->setText(ToQt(runTime.Unit));
 }
 
 void TStateFRM::CommitExtendedFrequency(QLineEdit* edit)
 {
     RTA_State* state = CurrentState();
-    Status status = state->SetFrequencies(S(ui_.IFreqEdit->text()), S(ui_.FFreqEdit->text()));
+    Status status = state->SetFrequencies(FromQt(ui_.IFreqEdit->text()), FromQt(ui_.FFreqEdit->text()));
     if (edit == ui_.IFreqEdit && status == msg::Err13) {
         // A new initial frequency that is too far from the final one takes the final one with it.
         ui_.FFreqEdit->setText(ui_.IFreqEdit->text());
-        status = state->SetFrequencies(S(ui_.IFreqEdit->text()), S(ui_.IFreqEdit->text()));
+        status = state->SetFrequencies(FromQt(ui_.IFreqEdit->text()), FromQt(ui_.IFreqEdit->text()));
     }
     if (status != 0) {
         Refuse(status, edit);
         return;
     }
-    ui_.IFreqEdit->setText(Q(state->InitialFrequencyText()));
-    ui_.FFreqEdit->setText(Q(state->FinalFrequencyText()));
-    ui_.Panels[selectedPanel_ - 1].StdFreqEdit->setText(Q(state->InitialFrequencyText()));
+    ui_.IFreqEdit->setText(ToQt(state->InitialFrequencyText()));
+    ui_.FFreqEdit->setText(ToQt(state->FinalFrequencyText()));
+    ui_.Panels[selectedPanel_ - 1].StdFreqEdit->setText(ToQt(state->InitialFrequencyText()));
 }
 
 void TStateFRM::CommitStandardFrequency(QLineEdit* edit)
 {
     RTA_State* state = CurrentState();
-    const std::string text = S(edit->text());
+    const std::string text = FromQt(edit->text());
     Status status = state->SetFrequencies(text, state->FinalFrequencyText());
     if (status == msg::Err13)
         status = state->SetFrequencies(text, text);
@@ -186,9 +177,9 @@ void TStateFRM::CommitStandardFrequency(QLineEdit* edit)
         Refuse(status, edit);
         return;
     }
-    ui_.IFreqEdit->setText(Q(state->InitialFrequencyText()));
-    ui_.FFreqEdit->setText(Q(state->FinalFrequencyText()));
-    edit->setText(Q(state->InitialFrequencyText()));
+    ui_.IFreqEdit->setText(ToQt(state->InitialFrequencyText()));
+    ui_.FFreqEdit->setText(ToQt(state->FinalFrequencyText()));
+    edit->setText(ToQt(state->InitialFrequencyText()));
 }
 
 bool TStateFRM::CommitAnalogRow(QTableWidget* grid, int panel, int row)
@@ -209,7 +200,7 @@ bool TStateFRM::CommitAnalogRow(QTableWidget* grid, int panel, int row)
         return true;
     }
     const QString phase = CellText(grid, row, 2);
-    const std::string ramp = panel == 0 ? S(CellText(grid, row, 3)) : state->RampText(channel);
+    const std::string ramp = panel == 0 ? FromQt(CellText(grid, row, 3)) : state->RampText(channel);
 
     // The model zeroes a channel before it checks the new values; a refused row must leave the
     // values the user had, so they are put back.
@@ -218,7 +209,7 @@ bool TStateFRM::CommitAnalogRow(QTableWidget* grid, int panel, int row)
         before = *setting;
     // A COMTRADE record named relative to the test is looked for beside the test file as well.
     const std::string recordFolder = std::filesystem::path(test_->FileName()).parent_path().string();
-    const Status status = state->ParseChannel(std::to_string(channel), S(magnitude), ramp, S(phase),
+    const Status status = state->ParseChannel(std::to_string(channel), FromQt(magnitude), ramp, FromQt(phase),
                                               test_->Configuration(), recordFolder);
     if (status != 0) {
         if (before && before->Kind == ChannelKind::Phasor)
@@ -253,14 +244,14 @@ bool TStateFRM::CommitInputRow(QTableWidget* grid, int panel, int row)
     std::string unit;
     QString terminate;
     if (panel == 0) {
-        unit = S(CellText(grid, row, 3));
+        unit = FromQt(CellText(grid, row, 3));
         terminate = CellText(grid, row, 4);
     } else {
         const InputSetting* setting = state->Input(input);
         unit = setting ? setting->ResultUnit : std::string("CYC");
         terminate = CellText(grid, row, 3);
     }
-    const Status status = state->ParseInput(std::to_string(input), code, S(CellText(grid, row, 2)), unit, S(terminate));
+    const Status status = state->ParseInput(std::to_string(input), code, FromQt(CellText(grid, row, 2)), unit, FromQt(terminate));
     if (status != 0)
         return Refuse(status, grid, row, grid->currentRow() == row ? grid->currentColumn() : 1);
     inputEditPending_ = false;
@@ -280,21 +271,27 @@ void TStateFRM::CommitNextStateRow(int row)
     if (!state)
         return;
     std::int32_t value = 0;
-    // Text that is not a state number is dropped without a message; the next refresh shows the
-    // stored entry again.
-    if (ValidStateNumber(S(CellText(ui_.SSelStrGrid, row, 3).trimmed()), value))
+    // Text that is not a state number is dropped without a message, and the cell shows again the
+    // entry the state holds (never a value that was not taken).
+    if (ValidStateNumber(FromQt(CellText(ui_.SSelStrGrid, row, 3).trimmed()), value))
         state->SetNextState(row + 1, value);
+    if (QTableWidgetItem* cell = ui_.SSelStrGrid->item(row, 3); cell && cell->text() != ToQt(state->NextStateText(row + 1))) {
+        const bool refill = refillGuard_;
+        refillGuard_ = true;
+        cell->setText(ToQt(state->NextStateText(row + 1)));
+        refillGuard_ = refill;
+    }
 }
 
 void TStateFRM::FlushGridEditor(QTableWidget* grid)
 {
-    QLineEdit* editor = gridDelegate_->OpenEditor(grid);
+    QLineEdit* editor = DelegateOf(grid)->OpenEditor(grid);
     if (!editor)
         return;
-    const QModelIndex index = gridDelegate_->EditedIndex();
+    const QModelIndex index = DelegateOf(grid)->EditedIndex();
     if (index.isValid())
         grid->model()->setData(index, editor->text());
-    emit gridDelegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    emit DelegateOf(grid)->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TStateFRM::ToggleOutput(QLineEdit* toggle)

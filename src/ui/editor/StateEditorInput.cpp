@@ -15,6 +15,7 @@
 #include "ui/common/GridDelegate.h"
 #include "ui/editor/KeyRules.h"
 #include "ui/common/Prompt.h"
+#include "ui/common/QtText.h"
 #include "ui/editor/TStateFRM.h"
 
 namespace kov {
@@ -142,7 +143,7 @@ bool TStateFRM::HandleGridKey(QTableWidget* grid, const ControlInfo& info, QChar
         if (key == QLatin1Char('\b') && !inEditor) {
             // Backspace starts editing the cell, as typing does.
             grid->editItem(grid->item(row, column));
-            if (QLineEdit* editor = gridDelegate_->OpenEditor(grid))
+            if (QLineEdit* editor = DelegateOf(grid)->OpenEditor(grid))
                 editor->backspace();
             return true;
         }
@@ -195,7 +196,7 @@ bool TStateFRM::HandleGridKey(QTableWidget* grid, const ControlInfo& info, QChar
         inputEditPending_ = true;
         if (key == QLatin1Char('\b') && !inEditor) {
             grid->editItem(grid->item(row, column));
-            if (QLineEdit* editor = gridDelegate_->OpenEditor(grid))
+            if (QLineEdit* editor = DelegateOf(grid)->OpenEditor(grid))
                 editor->backspace();
             return true;
         }
@@ -245,7 +246,7 @@ void TStateFRM::TurnComtradeIntoPhasor(QTableWidget* grid, int panel, int row)
     state->ParseChannel(std::to_string(channel), "1.0", "0.0", "0.0", test_->Configuration());
     const bool refill = refillGuard_;
     refillGuard_ = true;
-    SetCell(grid, row, 1, QString::fromStdString(state->MagnitudeText(channel)));
+    SetCell(grid, row, 1, ToQt(state->MagnitudeText(channel)));
     SetCell(grid, row, 2, QStringLiteral("0.0"));
     if (panel == 0)
         SetCell(grid, row, 3, QStringLiteral("0.0"));

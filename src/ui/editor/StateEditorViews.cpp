@@ -15,15 +15,11 @@
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/verdicts/VerdictCommands.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
 namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 void SetCell(QTableWidget* grid, int row, int column, const QString& text)
 {
@@ -42,7 +38,7 @@ QString CellText(const QTableWidget* grid, int row, int column)
 // A COMTRADE record path as the grid shows it: the file name without its folder.
 QString WithoutFolder(const std::string& path)
 {
-    const QString text = Q(path);
+    const QString text = ToQt(path);
     const int slash = qMax(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
     return slash < 0 ? text : text.mid(slash + 1);
 }
@@ -64,7 +60,7 @@ QString TStateFRM::MagnitudeCellText(const RTA_State& state, int channel) const
     if (const ChannelSetting* setting = state.Channel(channel)) {
         if (setting->Kind == ChannelKind::Comtrade)
             return QStringLiteral("COMTRADE");
-        return Q(state.MagnitudeText(channel));
+        return ToQt(state.MagnitudeText(channel));
     }
     return test_->HasComtrade() ? QStringLiteral("COMTRADE") : QString();
 }
@@ -76,7 +72,7 @@ QString TStateFRM::PhaseCellText(const RTA_State& state, int channel) const
     if (const ChannelSetting* setting = state.Channel(channel)) {
         if (setting->Kind == ChannelKind::Comtrade)
             return WithoutFolder(setting->FileName);
-        return Q(state.PhaseText(channel));
+        return ToQt(state.PhaseText(channel));
     }
     return {};
 }
@@ -87,7 +83,7 @@ QString TStateFRM::RampCellText(const RTA_State& state, int channel) const
         return {};
     const ChannelSetting* setting = state.Channel(channel);
     if (setting && setting->Kind == ChannelKind::Phasor)
-        return Q(state.RampText(channel));
+        return ToQt(state.RampText(channel));
     return {};
 }
 
@@ -106,10 +102,10 @@ void TStateFRM::ShowExtendedInputRow(int input, const RTA_State& state)
     const int row = input - 1;
     const InputSetting* setting = state.Input(input);
     if (setting && !test_->InputLabel(input).empty()) {
-        SetCell(grid, row, 1, Q(state.InputFunctionText(input)));
-        SetCell(grid, row, 2, Q(state.InputDelayText(input)));
-        SetCell(grid, row, 3, Q(setting->ResultUnit));
-        SetCell(grid, row, 4, Q(state.InputTerminateText(input)));
+        SetCell(grid, row, 1, ToQt(state.InputFunctionText(input)));
+        SetCell(grid, row, 2, ToQt(state.InputDelayText(input)));
+        SetCell(grid, row, 3, ToQt(setting->ResultUnit));
+        SetCell(grid, row, 4, ToQt(state.InputTerminateText(input)));
     } else {
         for (int c = 1; c <= 4; ++c)
             SetCell(grid, row, c, QString());
@@ -121,9 +117,9 @@ void TStateFRM::ShowStandardInputRow(QTableWidget* grid, int input, const RTA_St
 {
     const int row = input - 1;
     if (state.Input(input) && !test_->InputLabel(input).empty()) {
-        SetCell(grid, row, 1, Q(state.InputFunctionText(input)));
-        SetCell(grid, row, 2, Q(state.InputDelayText(input)));
-        SetCell(grid, row, 3, Q(state.InputTerminateText(input)));
+        SetCell(grid, row, 1, ToQt(state.InputFunctionText(input)));
+        SetCell(grid, row, 2, ToQt(state.InputDelayText(input)));
+        SetCell(grid, row, 3, ToQt(state.InputTerminateText(input)));
     } else {
         for (int c = 1; c <= 3; ++c)
             SetCell(grid, row, c, QString());
@@ -205,30 +201,30 @@ void TStateFRM::ShowLabels()
         return;
     }
     for (int i = 1; i <= 12; ++i)
-        SetCell(ui_.ChValStrGrid, i - 1, 0, Q(test_->ChannelLabel(i)));
+        SetCell(ui_.ChValStrGrid, i - 1, 0, ToQt(test_->ChannelLabel(i)));
     for (StandardPanel& panel : ui_.Panels) {
         for (int r = 0; r < 7; ++r)
             SetCell(panel.StdAnalogGrid, r, 0, QString());
         int row = 0;
         for (int i = 1; i <= 12 && row < 7; ++i) {
-            const QString label = Q(test_->ChannelLabel(i));
+            const QString label = ToQt(test_->ChannelLabel(i));
             if (!label.isEmpty())
                 SetCell(panel.StdAnalogGrid, row++, 0, label);
         }
         for (int i = 1; i <= 4; ++i)
-            SetCell(panel.StdInputGrid, i - 1, 0, Q(test_->InputLabel(i)));
+            SetCell(panel.StdInputGrid, i - 1, 0, ToQt(test_->InputLabel(i)));
     }
     for (int i = 1; i <= 6; ++i)
-        SetCell(ui_.InputStrGrid, i - 1, 0, Q(test_->InputLabel(i)));
+        SetCell(ui_.InputStrGrid, i - 1, 0, ToQt(test_->InputLabel(i)));
     ShowOutputLabels();
-    ui_.SSelStrGrid->setHorizontalHeaderLabels({Q(test_->InputLabel(3)), Q(test_->InputLabel(2)),
-                                                Q(test_->InputLabel(1)), QStringLiteral("NEXT STATE")});
+    ui_.SSelStrGrid->setHorizontalHeaderLabels({ToQt(test_->InputLabel(3)), ToQt(test_->InputLabel(2)),
+                                                ToQt(test_->InputLabel(1)), QStringLiteral("NEXT STATE")});
 }
 
 void TStateFRM::ShowOutputLabels()
 {
     auto show = [this](QLabel* label, QLineEdit* toggle, int output) {
-        const QString configured = Q(test_->OutputLabel(output));
+        const QString configured = ToQt(test_->OutputLabel(output));
         const bool used = !configured.isEmpty();
         label->setText(used ? configured : QStringLiteral("OUT") + QString::number(output));
         label->setEnabled(used);
@@ -295,8 +291,8 @@ void TStateFRM::ShowPanel(int p)
     refillGuard_ = true;
     panel.pnlState->setVisible(true);
     panel.lblState->setText(StateCaption(number));
-    if (panel.StdStateDescMemo->toPlainText() != Q(state->Name()))
-        panel.StdStateDescMemo->setPlainText(Q(state->Name()));
+    if (panel.StdStateDescMemo->toPlainText() != ToQt(state->Name()))
+        panel.StdStateDescMemo->setPlainText(ToQt(state->Name()));
     for (int r = 0; r < 7; ++r) {
         const int channel = FindChannelByLabel(CellText(panel.StdAnalogGrid, r, 0));
         if (channel > 0) {
@@ -309,12 +305,12 @@ void TStateFRM::ShowPanel(int p)
     }
     for (int i = 1; i <= 6; ++i)
         ShowToggle(panel.OcsEdit[i - 1], test_->OutputLabel(i).empty() ? QStringLiteral("O")
-                                                                        : Q(state->OutputText(i)).trimmed().toUpper());
+                                                                        : ToQt(state->OutputText(i)).trimmed().toUpper());
     for (int i = 1; i <= 4; ++i)
         ShowStandardInputRow(panel.StdInputGrid, i, *state);
-    panel.StdTimeEdit->setText(Q(state->MaxTimeText()));
-    panel.StdMTUnitEdit->setText(Q(state->MaxTime().Unit));
-    panel.StdFreqEdit->setText(Q(state->InitialFrequencyText()));
+    panel.StdTimeEdit->setText(ToQt(state->MaxTimeText()));
+    panel.StdMTUnitEdit->setText(ToQt(state->MaxTime().Unit));
+    panel.StdFreqEdit->setText(ToQt(state->InitialFrequencyText()));
     refillGuard_ = refill;
 }
 
@@ -326,21 +322,21 @@ void TStateFRM::ShowCurrentState()
     const bool refill = refillGuard_;
     refillGuard_ = true;
     ui_.stateNolbl->setText(QString::number(CurrentStateNumber()));
-    if (ui_.StateDescMemo->toPlainText() != Q(state->Name()))
-        ui_.StateDescMemo->setPlainText(Q(state->Name()));
-    ui_.MTTimeEdit->setText(Q(state->MaxTimeText()));
-    ui_.MTUnitEdit->setText(Q(state->MaxTime().Unit));
-    ui_.IFreqEdit->setText(Q(state->InitialFrequencyText()));
-    ui_.FFreqEdit->setText(Q(state->FinalFrequencyText()));
+    if (ui_.StateDescMemo->toPlainText() != ToQt(state->Name()))
+        ui_.StateDescMemo->setPlainText(ToQt(state->Name()));
+    ui_.MTTimeEdit->setText(ToQt(state->MaxTimeText()));
+    ui_.MTUnitEdit->setText(ToQt(state->MaxTime().Unit));
+    ui_.IFreqEdit->setText(ToQt(state->InitialFrequencyText()));
+    ui_.FFreqEdit->setText(ToQt(state->FinalFrequencyText()));
     for (int i = 1; i <= 12; ++i)
         ShowAnalogRow(ui_.ChValStrGrid, i - 1, *state, i, true);
     for (int i = 1; i <= 6; ++i)
         ShowExtendedInputRow(i, *state);
     for (int i = 1; i <= 10; ++i)
         ShowToggle(ui_.OcsEdit[i - 1], test_->OutputLabel(i).empty() ? QStringLiteral("O")
-                                                                     : Q(state->OutputText(i)).trimmed().toUpper());
+                                                                     : ToQt(state->OutputText(i)).trimmed().toUpper());
     for (int k = 1; k <= 8; ++k)
-        SetCell(ui_.SSelStrGrid, k - 1, 3, Q(state->NextStateText(k)));
+        SetCell(ui_.SSelStrGrid, k - 1, 3, ToQt(state->NextStateText(k)));
     refillGuard_ = refill;
     ShowPlots();
 }
@@ -470,7 +466,7 @@ int TStateFRM::FindChannelByLabel(const QString& text) const
     if (!test_)
         return -1;
     for (int i = 1; i <= 12; ++i) {
-        if (Q(test_->ChannelLabel(i)) == text && !text.isEmpty())
+        if (ToQt(test_->ChannelLabel(i)) == text && !text.isEmpty())
             return i;
     }
     return -1;
@@ -480,7 +476,7 @@ int TStateFRM::StandardRowOfChannel(int channel) const
 {
     if (!test_)
         return -1;
-    const QString label = Q(test_->ChannelLabel(channel));
+    const QString label = ToQt(test_->ChannelLabel(channel));
     if (label.isEmpty())
         return -1;
     const QTableWidget* grid = ui_.Panels[0].StdAnalogGrid;

@@ -134,6 +134,8 @@ void TStateFRM::GoToStateFromViewer()
 
 void TStateFRM::InsertStateClick()
 {
+    if (testLockedByRun_)
+        return;  // the run's results are numbered by the states as they are now
     CommitPendingEdit();
     if (!editValid_ || !test_)
         return;
@@ -145,6 +147,8 @@ void TStateFRM::InsertStateClick()
 
 void TStateFRM::AppendStateClick()
 {
+    if (testLockedByRun_)
+        return;  // the run's results are numbered by the states as they are now
     CommitPendingEdit();
     if (!editValid_ || !test_)
         return;
@@ -162,12 +166,15 @@ void TStateFRM::AppendStateClick()
 
 void TStateFRM::DeleteStateClick()
 {
+    if (testLockedByRun_)
+        return;  // the run's results are numbered by the states as they are now
     CommitPendingEdit();
     if (!editValid_ || !test_ || test_->StateCount() <= 1)
         return;
     const int current = CurrentStateNumber();
     if (CurrentPrompt().Ask(this, QStringLiteral("Delete state ") + QString::number(current) + QStringLiteral("?"),
-                            Prompt::Icon::Question, Prompt::Buttons::OkCancel) != Prompt::Answer::Ok)
+                            Prompt::Icon::Question, Prompt::Buttons::OkCancel) != Prompt::Answer::Ok ||
+        testLockedByRun_)
         return;
     const int countBefore = test_->StateCount();
     if (test_->EditStateList(StateListDelete, current, 0) != 0)
@@ -185,12 +192,14 @@ void TStateFRM::DeleteStateClick()
 
 void TStateFRM::MoveStateClick()
 {
+    if (testLockedByRun_)
+        return;  // the run's results are numbered by the states as they are now
     CommitPendingEdit();
     if (!editValid_ || !test_ || test_->StateCount() <= 1)
         return;
     popupChoice_ = QStringLiteral("-1");
     const int target = ChooseFromStatePopup(false);
-    if (target < 1 || target > test_->StateCount())
+    if (testLockedByRun_ || target < 1 || target > test_->StateCount())
         return;
     if (test_->EditStateList(StateListMove, CurrentStateNumber(), target) != 0)
         return;
@@ -201,6 +210,8 @@ void TStateFRM::MoveStateClick()
 
 void TStateFRM::CopyStateClick()
 {
+    if (testLockedByRun_)
+        return;  // the run's results are numbered by the states as they are now
     CommitPendingEdit();
     if (!editValid_ || !test_)
         return;
@@ -210,7 +221,7 @@ void TStateFRM::CopyStateClick()
     }
     popupChoice_ = QStringLiteral("-1");
     const int target = ChooseFromStatePopup(true);
-    if (target < 1 || target > test_->StateCount() + 1)
+    if (testLockedByRun_ || target < 1 || target > test_->StateCount() + 1)
         return;
     if (test_->EditStateList(StateListCopy, CurrentStateNumber(), target) != 0)
         return;

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "model/RTA_Test.h"
+#include "ui/common/CommandShortcuts.h"
 #include "ui/common/FormPosition.h"
 #include "ui/common/GridDelegate.h"
 #include "ui/editor/StatePopup.h"
@@ -29,6 +30,7 @@
 #include "ui/plot/TimelineWindow.h"
 #include "ui/verdicts/VerdictCommands.h"
 #include "settings/SettingsStore.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
@@ -56,7 +58,6 @@ QLineEdit* SmallEdit(const QString& name, int width, bool readOnly = false)
 TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(settings::section::StateWindow);
-    gridDelegate_ = new GridDelegate(this, this);
     statePopup_ = new StatePopup(this);
 
     BuildActions();
@@ -124,6 +125,11 @@ TStateFRM::~TStateFRM()
     disconnect(qApp, &QApplication::focusChanged, this, &TStateFRM::OnFocusChanged);
     if (resultViewer_)
         delete resultViewer_.data();
+}
+
+GridDelegate* TStateFRM::DelegateOf(const QTableWidget* grid)
+{
+    return static_cast<GridDelegate*>(grid->itemDelegate());
 }
 
 RTA_State* TStateFRM::CurrentState() const
@@ -214,6 +220,11 @@ void TStateFRM::BuildActions()
     // Shortcuts work wherever the focus is in this window, also inside grids and edits.
     for (QAction* action : findChildren<QAction*>())
         action->setShortcutContext(Qt::WindowShortcut);
+    // Stop is a safety command: it works from every window of the program (the result viewer,
+    // the communication window), not only from this one.
+    act_.StopTest->setShortcutContext(Qt::ApplicationShortcut);
+    // An enabled command's key wins over the focused control's own use of it (select all, cut).
+    new CommandShortcuts(*this);
 }
 
 void TStateFRM::BuildMenus()
@@ -350,7 +361,9 @@ QTableWidget* TStateFRM::MakeGrid(const QString& name, int rows, const QStringLi
     grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                           QAbstractItemView::EditKeyPressed);
     grid->setTabKeyNavigation(false);  // Tab and Enter move as the window's key rules say
-    grid->setItemDelegate(gridDelegate_);
+    // Each grid has a delegate of its own: a delegate shared by several views sends the close of
+    // one view's editor to all of them, and the others complain about an editor not theirs.
+    grid->setItemDelegate(new GridDelegate(this, grid));
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setWordWrap(false);
@@ -635,7 +648,7 @@ void TStateFRM::WriteShutdownSettings()
 {
     SettingsStore store;
     store.Write(settings::general::DataDir, ProgramDirectory() + QStringLiteral("data/"));
-    store.Write(settings::general::DefaultFile, test_ ? QString::fromStdString(test_->FileName()) : QString());
+    store.Write(settings::general::DefaultFile, test_ ? PathToQt(test_->FileName()) : QString());
     settings::WriteHistory(store, history_.Entries());
     store.Write(settings::state_window::ActivePage, ExtendedPageShowing() ? QString(settings::state_window::kExtendedPage)
                                                                           : QString(settings::state_window::kStandardPage));

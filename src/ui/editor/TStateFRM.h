@@ -67,6 +67,13 @@ public:
     // results are parsed into it when the run ends.
     void SetTestLockedByRun(bool locked);
     bool TestLockedByRun() const { return testLockedByRun_; }
+    // Insert, Append, Delete, Move and Copy State: off while a download or run is under way.
+    void SetStateListLocked(bool locked);
+    std::array<QAction*, 5> StateListActions() const;
+    // The results the test holds are not from the latest run: that run was stopped or failed and
+    // left the earlier results in place. The result viewer says so.
+    void SetResultsFromEarlierRun(bool earlier);
+    bool ResultsFromEarlierRun() const { return resultsFromEarlierRun_; }
     TestOptions& Options() { return testOptions_; }
     TResultFRM* ResultViewer() const { return resultViewer_; }
     StatePopup* StateNumberPopup() const { return statePopup_; }
@@ -94,7 +101,12 @@ public:
 
     // ---- Test files ----
     void UpdateTitle();
-    void AskSaveIfModified();
+    // "Save changes?" with Yes, No and Cancel for a modified test; true when the caller may go on
+    // (saved, not modified, or No), false on Cancel or when the save did not happen.
+    bool AskSaveIfModified();
+    // Save and Save As; true when the test and its results were written.
+    bool SaveTest();
+    bool SaveTestAs();
     void OpenTestFile(const QString& path);   // raises RTA_Exception on failure
     void LoadResultFile(const QString& path); // raises RTA_Exception on failure
     void AddToHistory(const QString& path);
@@ -286,6 +298,7 @@ private:
     void ToggleOutput(QLineEdit* toggle);
     void OnCurrentCellChanged(QTableWidget* grid, int row, int column, int previousRow, int previousColumn);
     int PanelOf(QTableWidget* grid) const;
+    static GridDelegate* DelegateOf(const QTableWidget* grid);
 
     // Keys and mouse (StateEditorInput.cpp)
     bool HandleKey(QWidget* control, const ControlInfo& info, QKeyEvent* key, QObject* watched);
@@ -303,6 +316,7 @@ private:
 
     // Files (TestFileCommands.cpp)
     void RebuildReloadMenu();
+    bool WriteTestFiles(const QString& path);
     void ReplaceTest(std::unique_ptr<RTA_Test> test);
     QString DialogDirectory() const;
     // Runs a command, showing an error that escapes it the way the process-wide handler would.
@@ -311,7 +325,6 @@ private:
     Controls ui_;
     Actions act_;
     StatePopup* statePopup_ = nullptr;
-    GridDelegate* gridDelegate_ = nullptr;
     QHash<QWidget*, ControlInfo> controls_;
 
     std::unique_ptr<RTA_Test> test_;
@@ -321,6 +334,7 @@ private:
     QWidget* activeControl_ = nullptr;  // the editable control that last had the focus here
     bool editValid_ = true;
     bool testLockedByRun_ = false;
+    bool resultsFromEarlierRun_ = false;
     bool analogEditPending_ = false;
     bool inputEditPending_ = false;
     bool reportingGuard_ = false;

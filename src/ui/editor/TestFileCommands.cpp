@@ -18,21 +18,12 @@
 #include "ui/editor/TStateFRM.h"
 #include "ui/relay/TConfigFRM.h"
 #include "ui/verdicts/VerdictCommands.h"
+#include "ui/common/QtText.h"
 #include "settings/SettingsStore.h"
 
 namespace kov {
 
 namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
 
 // The tool buttons of New, Open and Save are shown pressed while their command runs.
 class PressedWhileRunning {
@@ -87,7 +78,7 @@ void TStateFRM::Guarded(const std::function<void()>& command)
     try {
         command();
     } catch (const RTA_Exception& error) {
-        CurrentPrompt().Error(this, Q(error.Show()));
+        CurrentPrompt().Error(this, PathToQt(error.Show()));
     } catch (const std::exception& error) {
         CurrentPrompt().Error(this, QString::fromLocal8Bit(error.what()));
     }
@@ -95,23 +86,31 @@ void TStateFRM::Guarded(const std::function<void()>& command)
 
 void TStateFRM::UpdateTitle()
 {
-    QString name = test_ ? Q(test_->FileName()) : QString();
+    QString name = test_ ? PathToQt(test_->FileName()) : QString();
     if (name.isEmpty())
         name = QStringLiteral("Untitled");
-    const QString relay = test_ ? Q(test_->RelayName()) : QString();
+    const QString relay = test_ ? ToQt(test_->RelayName()) : QString();
     setWindowTitle(QStringLiteral("KOV 8130 --- ") + name + QStringLiteral("   (") + relay + QStringLiteral(")"));
 }
 
-void TStateFRM::AskSaveIfModified()
+bool TStateFRM::AskSaveIfModified()
 {
     if (!test_ || !test_->IsModified())
-        return;
-    QString name = Q(test_->FileName());
+        return true;
+    QString name = PathToQt(test_->FileName());
     if (name.isEmpty())
         name = QStringLiteral("Untitled");
-    if (CurrentPrompt().Ask(this, QStringLiteral("The test ") + name + QStringLiteral(" has been modified. Save changes?"),
-                            Prompt::Icon::Information, Prompt::Buttons::YesNo) == Prompt::Answer::Yes)
-        Save1Click();
+    // Cancel, and a save that did not happen (Save As cancelled, a write that failed), keep the
+    // test open and modified: the command that asked goes no further.
+    switch (CurrentPrompt().Ask(this, QStringLiteral("The test ") + name + QStringLiteral(" has been modified. Save changes?"),
+                                Prompt::Icon::Information, Prompt::Buttons::YesNoCancel)) {
+    case Prompt::Answer::Yes:
+        return SaveTest();
+    case Prompt::Answer::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TStateFRM::OpenTestFile(const QString& path)
@@ -119,12 +118,12 @@ void TStateFRM::OpenTestFile(const QString& path)
     auto loaded = std::make_unique<RTA_Test>();
     {
         BusyCursor busy;
-        const Status status = loaded->LoadFromFile(S(path));
+        const Status status = loaded->LoadFromFile(PathFromQt(path));
         if (status != 0)
-            throw RTA_Exception(static_cast<MessageId>(status), S(path));
+            throw RTA_Exception(static_cast<MessageId>(status), PathFromQt(path));
     }
     if (test_ && !test_->FileName().empty())
-        AddToHistory(Q(test_->FileName()));
+        AddToHistory(PathToQt(test_->FileName()));
     ReplaceTest(std::move(loaded));
     const QFileInfo info(path);
     if (info.suffix() == QLatin1String("rta")) {
@@ -147,9 +146,10 @@ void TStateFRM::OpenTestFile(const QString& path)
 
 void TStateFRM::LoadResultFile(const QString& path)
 {
-    const Status status = test_->LoadResults(S(path));
+    const Status status = test_->LoadResults(PathFromQt(path));
     if (status != 0)
-        throw RTA_Exception(static_cast<MessageId>(status), S(path));
+        throw RTA_Exception(static_cast<MessageId>(status), PathFromQt(path));
+    resultsFromEarlierRun_ = false;
     RefreshRunVerdict(*this);
     if (resultViewer_)
         resultViewer_->Refresh();
@@ -162,6 +162,7 @@ void TStateFRM::ReplaceTest(std::unique_ptr<RTA_Test> test)
     analogEditPending_ = false;
     inputEditPending_ = false;
     test_ = std::move(test);
+    resultsFromEarlierRun_ = false;
 }
 
 void TStateFRM::AddToHistory(const QString& path)
@@ -188,6 +189,29 @@ void TStateFRM::SetTestLockedByRun(bool locked)
                             act_.Communications})
         action->setEnabled(!locked);
     ui_.Reload->setEnabled(!history_.Entries().isEmpty() && !locked);
+    SetStateListLocked(locked);
+}
+
+void TStateFRM::SetResultsFromEarlierRun(bool earlier)
+{
+    if (resultsFromEarlierRun_ == earlier)
+        return;
+    resultsFromEarlierRun_ = earlier;
+    if (resultViewer_)
+        resultViewer_->ShowState();
+}
+
+void TStateFRM::SetStateListLocked(bool locked)
+{
+    // The KTU reports its results by state number; a state inserted, deleted, moved or copied
+    // while it runs would file them under another state.
+    for (QAction* action : StateListActions())
+        action->setEnabled(!locked);
+}
+
+std::array<QAction*, 5> TStateFRM::StateListActions() const
+{
+    return {act_.InsertState, act_.AppendState, act_.DeleteState, act_.MoveState, act_.CopyState};
 }
 
 void TStateFRM::ReloadClick(const QString& path)
@@ -199,13 +223,14 @@ void TStateFRM::ReloadClick(const QString& path)
         CurrentPrompt().Information(this, QStringLiteral("File: ") + path + QStringLiteral(" does not exist."));
         return;
     }
-    AskSaveIfModified();
+    if (!AskSaveIfModified())
+        return;
     Guarded([&] { OpenTestFile(path); });
 }
 
 void TStateFRM::StartNewTest(const QString& relayName)
 {
-    ReplaceTest(std::make_unique<RTA_Test>(S(relayName)));
+    ReplaceTest(std::make_unique<RTA_Test>(FromQt(relayName)));
     ShowTest();
     test_->ClearModified();
 }
@@ -216,7 +241,8 @@ void TStateFRM::New1Click()
     CommitPendingEdit();
     if (!editValid_)
         return;
-    AskSaveIfModified();
+    if (!AskSaveIfModified())
+        return;
     RelayConfiguration configuration;
     if (!ChooseNewTestConfiguration(this, configuration))
         return;
@@ -234,7 +260,7 @@ void TStateFRM::New1Click()
 QString TStateFRM::DialogDirectory() const
 {
     if (test_ && !test_->FileName().empty())
-        return QFileInfo(Q(test_->FileName())).absolutePath();
+        return QFileInfo(PathToQt(test_->FileName())).absolutePath();
     const QString samples = ProgramDirectory() + QStringLiteral("samples");
     return QFileInfo::exists(samples) ? samples : ProgramDirectory();
 }
@@ -245,7 +271,8 @@ void TStateFRM::Open1Click()
     CommitPendingEdit();
     if (!editValid_)
         return;
-    AskSaveIfModified();
+    if (!AskSaveIfModified())
+        return;
     const QString path = CurrentPrompt().OpenFileName(this, QStringLiteral("Open"), QString::fromLatin1(kOpenFilter),
                                                       DialogDirectory());
     if (path.isEmpty())
@@ -255,42 +282,52 @@ void TStateFRM::Open1Click()
 
 void TStateFRM::Save1Click()
 {
+    SaveTest();
+}
+
+bool TStateFRM::SaveTest()
+{
     PressedWhileRunning pressed(act_.Save);
     CommitPendingEdit();
     if (!editValid_ || !test_)
-        return;
-    if (test_->FileName().empty()) {
-        SaveAs1Click();
-        return;
-    }
-    const QString path = Q(test_->FileName());
-    if (!test_->SaveToFile(S(path))) {
-        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, S(path)).Show()));
-        return;
-    }
-    const QString results = WithSuffix(path, QStringLiteral(".rtr"));
-    if (!test_->SaveResults(S(results)))
-        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, S(results)).Show()));
+        return false;
+    if (test_->FileName().empty())
+        return SaveTestAs();
+    return WriteTestFiles(PathToQt(test_->FileName()));
 }
 
 void TStateFRM::SaveAs1Click()
 {
+    SaveTestAs();
+}
+
+bool TStateFRM::SaveTestAs()
+{
     CommitPendingEdit();
     if (!editValid_ || !test_)
-        return;
+        return false;
     const QString path = CurrentPrompt().SaveFileName(this, QStringLiteral("Save As"), QString::fromLatin1(kSaveFilter),
                                                       QStringLiteral(".rta"), DialogDirectory());
     if (path.isEmpty())
-        return;
-    if (!test_->SaveToFile(S(path))) {
-        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, S(path)).Show()));
-        return;
+        return false;
+    const bool written = WriteTestFiles(path);
+    UpdateTitle();
+    return written;
+}
+
+bool TStateFRM::WriteTestFiles(const QString& path)
+{
+    // A successful write of the test clears its modified mark and gives it the new name.
+    if (!test_->SaveToFile(PathFromQt(path))) {
+        CurrentPrompt().Error(this, PathToQt(RTA_Exception(msg::Err28, PathFromQt(path)).Show()));
+        return false;
     }
     const QString results = WithSuffix(path, QStringLiteral(".rtr"));
-    if (!test_->SaveResults(S(results)))
-        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, S(results)).Show()));
-    UpdateTitle();
-    test_->ClearModified();
+    if (!test_->SaveResults(PathFromQt(results))) {
+        CurrentPrompt().Error(this, PathToQt(RTA_Exception(msg::Err28, PathFromQt(results)).Show()));
+        return false;
+    }
+    return true;
 }
 
 void TStateFRM::LoadResult1Click()
@@ -305,13 +342,15 @@ void TStateFRM::LoadResult1Click()
     QString testFile = WithSuffix(chosen, QStringLiteral(".rta"));
     if (!QFileInfo::exists(testFile) && QFileInfo::exists(WithSuffix(chosen, QStringLiteral(".RTA"))))
         testFile = WithSuffix(chosen, QStringLiteral(".RTA"));
+    const bool replacesTest = QFileInfo::exists(testFile) && !SameFile(testFile, PathToQt(test_->FileName()));
+    if (replacesTest && !AskSaveIfModified())
+        return;
     Guarded([&] {
-        if (QFileInfo::exists(testFile) && !SameFile(testFile, Q(test_->FileName()))) {
-            AskSaveIfModified();
+        if (replacesTest) {
             OpenTestFile(testFile);
             // The test brings its own result file along when the names match exactly; otherwise the
             // results chosen are loaded into it now.
-            if (!SameFile(Q(test_->ResultFileName()), chosen))
+            if (!SameFile(PathToQt(test_->ResultFileName()), chosen))
                 LoadResultFile(chosen);
         } else {
             LoadResultFile(chosen);
@@ -330,7 +369,7 @@ void TStateFRM::SaveResult1Click()
         return;
     }
     if (!test_->SaveResults(test_->ResultFileName()))
-        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, test_->ResultFileName()).Show()));
+        CurrentPrompt().Error(this, PathToQt(RTA_Exception(msg::Err28, test_->ResultFileName()).Show()));
 }
 
 void TStateFRM::SaveResultAs1Click()
@@ -343,8 +382,8 @@ void TStateFRM::SaveResultAs1Click()
                                                       DialogDirectory());
     if (path.isEmpty())
         return;
-    if (!test_->SaveResults(S(path)))
-        CurrentPrompt().Error(this, Q(RTA_Exception(msg::Err28, S(path)).Show()));
+    if (!test_->SaveResults(PathFromQt(path)))
+        CurrentPrompt().Error(this, PathToQt(RTA_Exception(msg::Err28, PathFromQt(path)).Show()));
 }
 
 TResultFRM* TStateFRM::ShowResultViewer()
@@ -362,6 +401,11 @@ TResultFRM* TStateFRM::ShowResultViewer()
 void TStateFRM::ViewResult1Click()
 {
     CommitPendingEdit();
+    if (!editValid_) {
+        // The refusal has been shown; the button shows the viewer as it is.
+        act_.ViewResult->setChecked(resultViewer_ != nullptr);
+        return;
+    }
     ShowResultViewer();
 }
 
@@ -373,6 +417,9 @@ void TStateFRM::ResultViewerClosed()
 
 void TStateFRM::HelpTopics1Click()
 {
+    CommitPendingEdit();
+    if (!editValid_)
+        return;
     ShowHelp(kHelpContents, this);
 }
 
@@ -412,7 +459,10 @@ void TStateFRM::closeEvent(QCloseEvent* event)
     }
     CommitPendingEdit();
     if (editValid_) {
-        AskSaveIfModified();
+        if (!AskSaveIfModified()) {
+            event->ignore();
+            return;
+        }
     } else if (CurrentPrompt().Ask(this, QStringLiteral("Cancel all changes and quit?"), Prompt::Icon::Information,
                                    Prompt::Buttons::YesNo) == Prompt::Answer::No) {
         event->ignore();

@@ -1,5 +1,7 @@
 #include "ui/help/HelpViewer.h"
 
+#include "ui/common/Prompt.h"
+
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -123,6 +125,7 @@ THelpFRM* ShowHelp(int topic, QWidget* parent)
         window = new THelpFRM(nullptr);
     Q_UNUSED(parent);
     window->ShowTopic(topic);
+    KeepAboveStayOnTopWindows(*window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/common/QtText.h"
 #include "uut/RTA_UUT.h"
 
 namespace kov {
@@ -10,7 +11,7 @@ QStringList SortedRelayNames(const std::vector<std::string>& names)
 {
     QStringList list;
     for (const std::string& name : names)
-        list << QString::fromStdString(name);
+        list << ToQt(name);
     std::stable_sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
         const int byText = QString::compare(a, b, Qt::CaseInsensitive);
         return byText != 0 ? byText < 0 : a < b;

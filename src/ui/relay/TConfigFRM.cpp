@@ -27,13 +27,12 @@
 #include "ui/common/GridDelegate.h"
 #include "ui/common/ValidatingGrid.h"
 #include "ui/relay/RelayNameList.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 constexpr int kHelpTopic = kHelpRelayConfiguration;
 const QString kSection = settings::section::ConfigWindow;
@@ -275,7 +274,7 @@ void TConfigFRM::showEvent(QShowEvent* event)
     }
 
     if (mode_ == Mode::Edit && test_) {
-        FillRelayTypes(Q(test_->RelayName()));
+        FillRelayTypes(ToQt(test_->RelayName()));
         ShowTestConfiguration();
     } else {
         FillRelayTypes(QString());
@@ -311,7 +310,7 @@ void TConfigFRM::FillRelayTypes(const QString& select)
     RelayTypeCmb->addItems(list);
     int at = -1;
     for (int i = 0; i < list.size() && !select.isEmpty(); ++i)
-        if (SameText(S(list[i]), S(select)) && (at < 0 || list[i] == select))
+        if (SameText(FromQt(list[i]), FromQt(select)) && (at < 0 || list[i] == select))
             at = i;
     if (at < 0 && mode_ == Mode::NewTest && !list.isEmpty())
         at = 0;
@@ -320,15 +319,15 @@ void TConfigFRM::FillRelayTypes(const QString& select)
 
 void TConfigFRM::SetChannelRow(int row, const std::string& label, double scale, const std::string& unit)
 {
-    ChLblStrGrid->item(row, 1)->setText(Q(label));
+    ChLblStrGrid->item(row, 1)->setText(ToQt(label));
     if (Trim(label).empty()) {
         ClearChannelRow(row);
-        ChLblStrGrid->item(row, 1)->setText(Q(label));
+        ChLblStrGrid->item(row, 1)->setText(ToQt(label));
         return;
     }
     ChLblStrGrid->item(row, 2)->setText(QString::asprintf("%.2f", scale));
     ChLblStrGrid->item(row, 2)->setData(kScaleRole, scale);
-    ChLblStrGrid->item(row, 3)->setText(Q(unit));
+    ChLblStrGrid->item(row, 3)->setText(ToQt(unit));
 }
 
 void TConfigFRM::ClearChannelRow(int row)
@@ -344,18 +343,18 @@ void TConfigFRM::ShowTestConfiguration()
     const RelayConfiguration& config = test_->Configuration();
     QStringList lines;
     if (!test_->Description().empty())
-        lines << Q(test_->Description());
+        lines << ToQt(test_->Description());
     for (const std::string& line : config.Memo)
-        lines << Q(line);
+        lines << ToQt(line);
     TestDescMemo->setPlainText(lines.join(QLatin1Char('\n')));
     for (int row = 0; row < 12; ++row) {
         const ChannelConfig& channel = config.Channels[row];
         SetChannelRow(row, channel.Label, channel.ScaleFactor, channel.Unit);
     }
     for (int row = 0; row < kOutputCount; ++row)
-        OutputStrGrid->item(row, kLabelColumn)->setText(Q(config.OutputLabels[row]));
+        OutputStrGrid->item(row, kLabelColumn)->setText(ToQt(config.OutputLabels[row]));
     for (int row = 0; row < kInputCount; ++row)
-        InputStrGrid->item(row, kLabelColumn)->setText(Q(config.InputLabels[row]));
+        InputStrGrid->item(row, kLabelColumn)->setText(ToQt(config.InputLabels[row]));
 }
 
 void TConfigFRM::RelayTypeSelected()
@@ -377,7 +376,7 @@ void TConfigFRM::RestoreBtnClick()
     FinishEditing(OutputStrGrid);
     FinishEditing(InputStrGrid);
     RelayConfiguration config;
-    config.RelayName = S(RelayTypeCmb->currentText());
+    config.RelayName = FromQt(RelayTypeCmb->currentText());
     if (CurrentUut && RelayTypeCmb->currentIndex() >= 0 && CurrentUut->LookupChannels(config)) {
         for (int row = 0; row < 12; ++row) {
             const ChannelConfig& channel = config.Channels[row];
@@ -460,7 +459,7 @@ bool TConfigFRM::TestRow(QTableWidget* grid, int row)
         duplicateFound_ = true;
         if (!suppressMessages_) {
             const std::string kind = grid == OutputStrGrid ? "Output" : "Input";
-            const QString text = Q(FormatMessage(msg::Err80, {kind, static_cast<long long>(row + 1), kind,
+            const QString text = ToQt(FormatMessage(msg::Err80, {kind, static_cast<long long>(row + 1), kind,
                                                               static_cast<long long>(other + 1)}));
             reporting_ = true;
             CurrentPrompt().Refuse(this, text);
@@ -599,13 +598,13 @@ void TConfigFRM::GetConfiguration(RelayConfiguration& config) const
         lines.removeLast();
     config.Memo.clear();
     for (const QString& line : lines)
-        config.Memo.push_back(S(line));
+        config.Memo.push_back(FromQt(line));
 
     QString relay = RelayTypeCmb->currentText();
     // A test whose relay the database does not know keeps its relay name.
     if (RelayTypeCmb->count() == 0 && mode_ == Mode::Edit && test_)
-        relay = Q(test_->RelayName());
-    config.RelayName = CutTo(S(relay), kRelayNameCapacity);
+        relay = ToQt(test_->RelayName());
+    config.RelayName = CutTo(FromQt(relay), kRelayNameCapacity);
 
     for (int row = 0; row < 12; ++row) {
         ChannelConfig& channel = config.Channels[row];
@@ -614,19 +613,19 @@ void TConfigFRM::GetConfiguration(RelayConfiguration& config) const
             channel = ChannelConfig{std::string(), 0.0, "X"};
             continue;
         }
-        channel.Label = CutTo(S(label), kChannelLabelCapacity);
+        channel.Label = CutTo(FromQt(label), kChannelLabelCapacity);
         const QTableWidgetItem* scaleItem = ChLblStrGrid->item(row, 2);
         const QVariant exact = scaleItem->data(kScaleRole);
         if (exact.isValid() && QString::asprintf("%.2f", exact.toDouble()) == scaleItem->text())
             channel.ScaleFactor = exact.toDouble();
         else
-            channel.ScaleFactor = ReadFloat(S(scaleItem->text())).value_or(0.0);
-        channel.Unit = CutTo(S(ChLblStrGrid->item(row, 3)->text().trimmed()), kUnitCapacity);
+            channel.ScaleFactor = ReadFloat(FromQt(scaleItem->text())).value_or(0.0);
+        channel.Unit = CutTo(FromQt(ChLblStrGrid->item(row, 3)->text().trimmed()), kUnitCapacity);
     }
     for (int row = 0; row < kInputCount; ++row)
-        config.InputLabels[row] = CutTo(Trim(S(InputStrGrid->item(row, kLabelColumn)->text())), kIoLabelCapacity);
+        config.InputLabels[row] = CutTo(Trim(FromQt(InputStrGrid->item(row, kLabelColumn)->text())), kIoLabelCapacity);
     for (int row = 0; row < kOutputCount; ++row)
-        config.OutputLabels[row] = CutTo(Trim(S(OutputStrGrid->item(row, kLabelColumn)->text())), kIoLabelCapacity);
+        config.OutputLabels[row] = CutTo(Trim(FromQt(OutputStrGrid->item(row, kLabelColumn)->text())), kIoLabelCapacity);
 }
 
 void TConfigFRM::done(int result)

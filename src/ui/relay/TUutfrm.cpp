@@ -32,6 +32,7 @@
 #include "ui/common/ValidatingGrid.h"
 #include "ui/relay/RelayNameList.h"
 #include "ui/relay/UutfrmShared.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
@@ -276,9 +277,9 @@ void TUutfrm::ShowChannels(const ChannelArray& channels)
 {
     for (int row = 0; row < 12; ++row) {
         const ChannelConfig& channel = channels[row];
-        SetCell(row, LabelColumn, Q(channel.Label));
+        SetCell(row, LabelColumn, ToQt(channel.Label));
         SetCell(row, ScaleColumn, ScaleText(channel.ScaleFactor));
-        SetCell(row, UnitColumn, Q(channel.Unit));
+        SetCell(row, UnitColumn, ToQt(channel.Unit));
     }
 }
 
@@ -287,7 +288,7 @@ void TUutfrm::ShowRelay(const QString& name)
     if (name.trimmed().isEmpty())
         return;
     RelayConfiguration config;
-    config.RelayName = S(name);
+    config.RelayName = FromQt(name);
     if (CurrentUut && CurrentUut->LookupChannels(config)) {
         ShowChannels(config.Channels);
         return;
@@ -403,18 +404,18 @@ void TUutfrm::UpdateBtnClick()
         return;
     const QString name = RelayNameCmb->currentText();
     std::vector<std::string> sharing;
-    if (CurrentUut && CurrentUut->RelaysSharing(S(name), sharing) && !sharing.empty()) {
+    if (CurrentUut && CurrentUut->RelaysSharing(FromQt(name), sharing) && !sharing.empty()) {
         // Three names to a line, each padded to 8 characters and separated by tabs.
         QString list = QStringLiteral("\r\n");
         for (std::size_t i = 0; i < sharing.size(); ++i) {
             if (i % 3 != 0)
                 list += QLatin1Char('\t');
-            list += Q(sharing[i]).leftJustified(8, QLatin1Char(' '));
+            list += ToQt(sharing[i]).leftJustified(8, QLatin1Char(' '));
             if (i % 3 == 2 || i + 1 == sharing.size())
                 list += QStringLiteral("\r\n");
         }
         list += QStringLiteral("\r\n");
-        const QString question = Q(FormatMessage(msg::AskSharedConfiguration, {S(list)}));
+        const QString question = ToQt(FormatMessage(msg::AskSharedConfiguration, {FromQt(list)}));
         if (CurrentPrompt().Ask(this, question, Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
             return;
     }
@@ -430,11 +431,11 @@ void TUutfrm::DeleteBtnClick()
     if (mode_ != Mode::Browse || RelayNameCmb->count() == 0)
         return;
     const QString name = RelayNameCmb->currentText();
-    const QString question = Q(FormatMessage(msg::AskDeleteRelay, {S(name)}));
+    const QString question = ToQt(FormatMessage(msg::AskDeleteRelay, {FromQt(name)}));
     if (CurrentPrompt().Ask(this, question, Prompt::Icon::Question, Prompt::Buttons::OkCancel) != Prompt::Answer::Ok)
         return;
-    if (!CurrentUut || !CurrentUut->DeleteRelay(S(name))) {
-        CurrentPrompt().Message(this, Q(FormatMessage(msg::Err78, {S(name)})));
+    if (!CurrentUut || !CurrentUut->DeleteRelay(FromQt(name))) {
+        CurrentPrompt().Message(this, ToQt(FormatMessage(msg::Err78, {FromQt(name)})));
         return;
     }
     const int at = RelayNameCmb->currentIndex();
@@ -514,8 +515,8 @@ void TUutfrm::OKBtnClick()
         ChannelArray channels{};
         if (!ReadGrid(channels))
             return;
-        if (!CurrentUut->UpdateRelay(S(name), channels)) {
-            CurrentPrompt().Message(this, Q(FormatMessage(msg::Err77, {S(name)})));
+        if (!CurrentUut->UpdateRelay(FromQt(name), channels)) {
+            CurrentPrompt().Message(this, ToQt(FormatMessage(msg::Err77, {FromQt(name)})));
             return;
         }
         EnterBrowseMode();
@@ -524,29 +525,29 @@ void TUutfrm::OKBtnClick()
 
     const QString name = RelayNameEdit->text().trimmed();
     if (name.isEmpty()) {
-        CurrentPrompt().Message(this, Q(LoadMessage(msg::Err75)));
+        CurrentPrompt().Message(this, ToQt(LoadMessage(msg::Err75)));
         RelayNameEdit->setFocus();
         return;
     }
-    if (CurrentUut->HasRelay(S(name))) {
-        CurrentPrompt().Message(this, Q(FormatMessage(msg::Err76, {S(name)})));
+    if (CurrentUut->HasRelay(FromQt(name))) {
+        CurrentPrompt().Message(this, ToQt(FormatMessage(msg::Err76, {FromQt(name)})));
         RelayNameEdit->setFocus();
         return;
     }
     if (ExistChk->isChecked()) {
         const QString existing = RelayTypeCmb->currentText();
-        if (!CurrentUut->AddRelayLike(S(name), S(existing))) {
-            CurrentPrompt().Message(this, Q(FormatMessage(msg::Err74, {S(existing)})));
+        if (!CurrentUut->AddRelayLike(FromQt(name), FromQt(existing))) {
+            CurrentPrompt().Message(this, ToQt(FormatMessage(msg::Err74, {FromQt(existing)})));
             return;
         }
     } else {
         ChannelArray channels{};
         if (!ReadGrid(channels))
             return;
-        CurrentUut->AddRelay(S(name), channels);
+        CurrentUut->AddRelay(FromQt(name), channels);
     }
     // The name as the database keeps it (cut to its capacity).
-    FillRelayNames(Q(CutTo(S(name), kRelayNameCapacity)));
+    FillRelayNames(ToQt(CutTo(FromQt(name), kRelayNameCapacity)));
     EnterBrowseMode();
 }
 

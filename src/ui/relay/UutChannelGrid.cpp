@@ -67,7 +67,7 @@ bool TUutfrm::ValidateCell(int row, int column, const QString& text)
             if (other == row)
                 continue;
             if (CfgStrGrid->item(other, LabelColumn)->text().trimmed().toUpper() == label.toUpper()) {
-                Refuse(Q(FormatMessage(msg::Err79, {static_cast<long long>(other + 1)})));
+                Refuse(ToQt(FormatMessage(msg::Err79, {static_cast<long long>(other + 1)})));
                 return false;
             }
         }
@@ -77,14 +77,14 @@ bool TUutfrm::ValidateCell(int row, int column, const QString& text)
         return true;
     if (column == ScaleColumn) {
         double value = 0;
-        if (!ValidScaleFactor(S(text), value)) {
-            Refuse(Q(LoadMessage(msg::Err57)));
+        if (!ValidScaleFactor(FromQt(text), value)) {
+            Refuse(ToQt(LoadMessage(msg::Err57)));
             return false;
         }
     } else if (column == UnitColumn) {
         std::string unit;
-        if (!ValidUnitDesignator(S(text), unit)) {
-            Refuse(Q(LoadMessage(msg::Err58)));
+        if (!ValidUnitDesignator(FromQt(text), unit)) {
+            Refuse(ToQt(LoadMessage(msg::Err58)));
             return false;
         }
     }
@@ -193,7 +193,7 @@ bool TUutfrm::ReadGrid(ChannelArray& channels)
     for (int row = 0; row < 12; ++row) {
         ChannelConfig& channel = channels[row];
         const QString label = CfgStrGrid->item(row, LabelColumn)->text().trimmed();
-        channel.Label = CutTo(S(label), kChannelLabelCapacity);
+        channel.Label = CutTo(FromQt(label), kChannelLabelCapacity);
         if (label.isEmpty()) {
             channel.ScaleFactor = 0.0;
             channel.Unit.assign(1, 'X');
@@ -203,22 +203,22 @@ bool TUutfrm::ReadGrid(ChannelArray& channels)
         for (int before = 0; before < row; ++before) {
             if (CfgStrGrid->item(before, LabelColumn)->text().trimmed().toUpper() == label.toUpper()) {
                 CfgStrGrid->setCurrentCell(row, LabelColumn);
-                Refuse(Q(FormatMessage(msg::Err79, {static_cast<long long>(before + 1)})));
+                Refuse(ToQt(FormatMessage(msg::Err79, {static_cast<long long>(before + 1)})));
                 CfgStrGrid->setFocus();
                 return false;
             }
         }
         double scale = 0.0;
-        if (!ValidScaleFactor(S(CfgStrGrid->item(row, ScaleColumn)->text()), scale)) {
+        if (!ValidScaleFactor(FromQt(CfgStrGrid->item(row, ScaleColumn)->text()), scale)) {
             CfgStrGrid->setCurrentCell(row, ScaleColumn);
-            Refuse(Q(LoadMessage(msg::Err57)));
+            Refuse(ToQt(LoadMessage(msg::Err57)));
             CfgStrGrid->setFocus();
             return false;
         }
         std::string unit;
-        if (!ValidUnitDesignator(S(CfgStrGrid->item(row, UnitColumn)->text()), unit)) {
+        if (!ValidUnitDesignator(FromQt(CfgStrGrid->item(row, UnitColumn)->text()), unit)) {
             CfgStrGrid->setCurrentCell(row, UnitColumn);
-            Refuse(Q(LoadMessage(msg::Err58)));
+            Refuse(ToQt(LoadMessage(msg::Err58)));
             CfgStrGrid->setFocus();
             return false;
         }

@@ -87,7 +87,7 @@ void TUutfrm::SwitchDatabase()
     if (!marked.isEmpty() && marked != StoredFileName()) {
         std::unique_ptr<RTA_UUT> replacement;
         try {
-            replacement = std::make_unique<RTA_UUT>(S(UutDirectory() + marked));
+            replacement = std::make_unique<RTA_UUT>(PathFromQt(UutDirectory() + marked));
         } catch (const std::exception&) {
             replacement.reset();
         }
@@ -97,9 +97,9 @@ void TUutfrm::SwitchDatabase()
         } else {
             // The database being left is written now; a failed write leaves its file as it was.
             if (CurrentUut && CurrentUut->Close() != 0)
-                CurrentPrompt().Message(this, Q(LoadMessage(msg::Err73)));
+                CurrentPrompt().Message(this, ToQt(LoadMessage(msg::Err73)));
             replacement->SetSaveFailureHandler(
-                [](Status status) { CurrentPrompt().Message(nullptr, Q(LoadMessage(static_cast<MessageId>(status)))); });
+                [](Status status) { CurrentPrompt().Message(nullptr, ToQt(LoadMessage(static_cast<MessageId>(status)))); });
             CurrentUut = std::move(replacement);
             SettingsStore().Write(settings::uut_info::FileName, marked);
             // A relay being created or changed belonged to the other database.

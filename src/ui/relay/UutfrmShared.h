@@ -1,6 +1,6 @@
 #pragma once
 // What the three parts of the UUT database editor share (relay types and modes, the channel grid,
-// the database file choice): text conversions and the rules on names and labels.
+// the database file choice): the rules on names and labels.
 
 #include <QRegularExpression>
 #include <QString>
@@ -10,12 +10,10 @@
 #include <string>
 
 #include "settings/Settings.h"
+#include "ui/common/QtText.h"
 #include "ui/help/HelpViewer.h"
 
 namespace kov::uutfrm {
-
-inline QString Q(const std::string& text) { return QString::fromStdString(text); }
-inline std::string S(const QString& text) { return text.toStdString(); }
 
 inline constexpr int kHelpTopic = kHelpUutDatabase;
 inline const QString kSection = settings::section::UutWindow;

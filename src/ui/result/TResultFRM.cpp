@@ -19,15 +19,11 @@
 #include "ui/help/HelpViewer.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/verdicts/VerdictView.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
 namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QString Fixed2(double value)
 {
@@ -117,6 +113,14 @@ void TResultFRM::Build()
     big.setPointSizeF(big.pointSizeF() * 1.6);
     StateNoLbl->setFont(big);
     layout->addWidget(StateNoLbl);
+    lblEarlierRun = new QLabel(tr("The last run was stopped or failed: these results are from an earlier run."));
+    lblEarlierRun->setObjectName(QStringLiteral("lblEarlierRun"));
+    lblEarlierRun->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    lblEarlierRun->setWordWrap(true);
+    QSizePolicy keepPlace = lblEarlierRun->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);  // the window has a fixed size
+    lblEarlierRun->setSizePolicy(keepPlace);
+    layout->addWidget(lblEarlierRun);
 
     auto* grids = new QHBoxLayout;
     auto* outputs = new QVBoxLayout;
@@ -248,9 +252,9 @@ void TResultFRM::Refresh()
         GoToCmb->addItem(QString::number(n));
     filling_ = false;
     for (int i = 1; i <= 12; ++i)
-        SetCell(OutputStrGrid, i - 1, 0, Q(test->ChannelLabel(i)));
+        SetCell(OutputStrGrid, i - 1, 0, ToQt(test->ChannelLabel(i)));
     for (int i = 1; i <= 6; ++i)
-        SetCell(InputStrGrid, i - 1, 0, Q(test->InputLabel(i)));
+        SetCell(InputStrGrid, i - 1, 0, ToQt(test->InputLabel(i)));
     ShowState();
 }
 
@@ -263,22 +267,23 @@ void TResultFRM::ShowState()
     const RTA_State* state = test->State(number);
     if (!state)
         return;
-    RUnitStrLbl->setText(Q(state->MaxTime().Unit));
+    RUnitStrLbl->setText(ToQt(state->MaxTime().Unit));
     const RTA_Result* result = state->Result();
+    lblEarlierRun->setVisible(main_->ResultsFromEarlierRun());
     if (result) {
         StateNoLbl->setText(QStringLiteral("State No.") + QString::number(number));
         for (int i = 1; i <= 12; ++i) {
             const ResultChannel* channel = result->Channel(i);
             SetCell(OutputStrGrid, i - 1, 1,
                     !test->ChannelLabel(i).empty() && channel
-                        ? Fixed2(channel->Value) + QStringLiteral("  ") + Q(channel->Unit)
+                        ? Fixed2(channel->Value) + QStringLiteral("  ") + ToQt(channel->Unit)
                         : QString());
         }
         for (int i = 1; i <= 6; ++i) {
             const ResultInput* input = result->Input(i);
             const bool shown = !test->InputLabel(i).empty() && input;
-            SetCell(InputStrGrid, i - 1, 1, shown ? Q(input->TimeText) : QString());
-            SetCell(InputStrGrid, i - 1, 2, shown ? Q(input->Unit) : QString());
+            SetCell(InputStrGrid, i - 1, 1, shown ? ToQt(input->TimeText) : QString());
+            SetCell(InputStrGrid, i - 1, 2, shown ? ToQt(input->Unit) : QString());
             SetCell(InputStrGrid, i - 1, 3, shown ? (input->FinalOpen ? QStringLiteral("O") : QStringLiteral("C")) : QString());
         }
         STimePnl->setText(Fixed2(result->Time));

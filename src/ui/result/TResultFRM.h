@@ -38,6 +38,8 @@ public:
     void GoToChosen(const QString& text);
 
     QLabel* StateNoLbl = nullptr;
+    // Shown when the last run was stopped or failed: the results are those of an earlier run.
+    QLabel* lblEarlierRun = nullptr;
     QTableWidget* OutputStrGrid = nullptr;
     QTableWidget* InputStrGrid = nullptr;
     QLabel* STimePnl = nullptr;

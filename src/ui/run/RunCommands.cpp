@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include "model/Messages.h"
+#include "model/RTA_State.h"
 #include "model/RTA_Test.h"
 #include "ui/common/Prompt.h"
 #include "ui/dialogs/TAboutFRM.h"
@@ -32,16 +33,6 @@ namespace {
 const char* const RtaFilter = "RTA files (*.RTA)|*.RTA|All files(*.*)|*.*";
 const char* const RtpFilter = "RTP files (*.RTP)|*.RTP|All files(*.*)|*.*";
 const char* const RtpFileError = "File error while trying to saving RTP file.";
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
 
 QString FileNamePart(const QString& path)
 {
@@ -77,7 +68,7 @@ qint64 ModificationTime(const QString& path)
 
 QString ScriptPath()
 {
-    return Q(RTA_Test::DefaultScriptPath());
+    return PathToQt(RTA_Test::DefaultScriptPath());
 }
 
 QColor IndicatorBackground(IndicatorColour colour)
@@ -106,6 +97,8 @@ RunCommands::RunCommands(TStateFRM& mainWindow, TCommFRM& comm) : QObject(&mainW
     // Every run, also each of a repeat series and a stopped or failed one, goes into the test records.
     RecordRunsOf(*series_, main_);
     connect(&comm, &TCommFRM::Hidden, this, [this] { TestStatusButtonPressed(false); });
+    // The communication window's Stop button is this command.
+    connect(&comm, &TCommFRM::StopRequested, this, &RunCommands::StopTest1Click);
     // The main window is being torn down when the communication window goes; what the link still
     // reports while it ends (an ASCII transfer running out) must not reach the main window.
     connect(&comm, &TCommFRM::Closing, this, [this] {
@@ -134,15 +127,26 @@ bool RunCommands::Commit()
     return main_.EditValid();
 }
 
+bool RunCommands::TestHasResults() const
+{
+    const RTA_Test* test = main_.Test();
+    if (!test)
+        return false;
+    for (int n = 1; n <= test->StateCount(); ++n)
+        if (test->State(n) && test->State(n)->Result())
+            return true;
+    return false;
+}
+
 QString RunCommands::TestCaption() const
 {
     const RTA_Test* test = main_.Test();
-    return test && !test->FileName().empty() ? FileNamePart(Q(test->FileName())) : QString();
+    return test && !test->FileName().empty() ? FileNamePart(PathToQt(test->FileName())) : QString();
 }
 
 void RunCommands::ShowMessage(int code)
 {
-    CurrentPrompt().Message(&main_, Q(LoadMessage(static_cast<MessageId>(code))));
+    CurrentPrompt().Message(&main_, ToQt(LoadMessage(static_cast<MessageId>(code))));
 }
 
 // ---- Controls ----
@@ -191,7 +195,7 @@ bool RunCommands::CheckNextStateLinks()
         grid->setFocus(Qt::OtherFocusReason);
     if (entry >= 1 && entry <= grid->rowCount())
         grid->setCurrentCell(entry - 1, 3);
-    CurrentPrompt().Refuse(&main_, Q(LoadMessage(msg::Err23NextStateMissing)));
+    CurrentPrompt().Refuse(&main_, ToQt(LoadMessage(msg::Err23NextStateMissing)));
     return false;
 }
 
@@ -246,10 +250,10 @@ bool RunCommands::CompileTest()
 {
     QDir().mkpath(QFileInfo(ScriptPath()).absolutePath());
     try {
-        main_.Test()->Compile(S(ScriptPath()));
+        main_.Test()->Compile(PathFromQt(ScriptPath()));
         return true;
     } catch (const RTA_Exception& error) {
-        CurrentPrompt().Error(&main_, Q(error.Show()));
+        CurrentPrompt().Error(&main_, PathToQt(error.Show()));
     } catch (const std::exception& error) {
         CurrentPrompt().Error(&main_, QString::fromLocal8Bit(error.what()));
     }
@@ -264,8 +268,8 @@ void RunCommands::StartSeries(bool download)
     series.DownloadFirst = download;
     series.DownloadEveryRun = options.LoadRun;
     series.ShowRunStatus = options.ShowRunStatus;
-    series.ScriptPath = S(ScriptPath());
-    series.Caption = S(TestCaption());
+    series.ScriptPath = PathFromQt(ScriptPath());
+    series.Caption = PathFromQt(TestCaption());
     runCount_ = 0;
     pendingMessage_ = nullptr;
     if (!comm_ || !series_ || !main_.Test() || !series_->Start(*main_.Test(), series))
@@ -302,9 +306,13 @@ bool RunCommands::BeforeNextRun(bool download)
 
 void RunCommands::RunFinished(const RunOutcome& outcome)
 {
+    // Results are replaced only by a run that completed; otherwise the earlier ones stay, marked.
+    main_.SetResultsFromEarlierRun(outcome.Stage != RunStage::Done || outcome.Stopped || outcome.Code != 0
+                                       ? TestHasResults()
+                                       : false);
     switch (outcome.Stage) {
     case RunStage::Compile: {
-        const QString text = Q(outcome.Text);
+        const QString text = PathToQt(outcome.Text);
         pendingMessage_ = [this, text] { CurrentPrompt().Error(&main_, text); };
         return;
     }
@@ -329,8 +337,10 @@ void RunCommands::RunFinished(const RunOutcome& outcome)
             viewer->Refresh();
         RefreshRunVerdict(main_);
         main_.ShowPlots();
+        // The viewer opens as "View Result..." opens it, without committing an edit the user
+        // may be in the middle of (a refusal box at the end of a run would only puzzle).
         if (main_.Options().ShowResults)
-            main_.ViewResult1Click();
+            main_.ShowResultViewer();
     }
     RefreshCountPanels();
 }
@@ -369,14 +379,14 @@ void RunCommands::DownloadRtp1Click()
             if (answer == Prompt::Answer::Yes) {
                 RTA_Test* test = main_.Test();
                 const QString target = prompt.SaveFileName(&main_, QStringLiteral("Save As"), QString::fromLatin1(RtaFilter),
-                                                           QStringLiteral(".rta"), Q(test->FileName()));
+                                                           QStringLiteral(".rta"), PathToQt(test->FileName()));
                 if (target.isEmpty())
                     return;
-                if (!test->SaveToFile(S(target)))
-                    throw RTA_Exception(msg::Err28, S(target));
+                if (!test->SaveToFile(PathFromQt(target)))
+                    throw RTA_Exception(msg::Err28, PathFromQt(target));
                 const QString results = WithExtension(target, QStringLiteral(".rtr"));
-                if (!test->SaveResults(S(results)))
-                    throw RTA_Exception(msg::Err28, S(results));
+                if (!test->SaveResults(PathFromQt(results)))
+                    throw RTA_Exception(msg::Err28, PathFromQt(results));
                 main_.UpdateTitle();
                 main_.OpenTestFile(rtaPath);
                 main_.UpdateTitle();
@@ -401,7 +411,7 @@ void RunCommands::DownloadRtp1Click()
                 }
             }
         } catch (const RTA_Exception& error) {
-            prompt.Error(&main_, Q(error.Show()));
+            prompt.Error(&main_, PathToQt(error.Show()));
             return;
         }
     } else {
@@ -415,11 +425,11 @@ void RunCommands::DownloadRtp1Click()
     // The window shows the name of the matching test when it is the open one; otherwise the
     // caption rule shows the script's own name.
     const RTA_Test* open = main_.Test();
-    const bool matchingOpen = open && QFileInfo(Q(open->FileName())) == QFileInfo(rtaPath);
+    const bool matchingOpen = open && QFileInfo(PathToQt(open->FileName())) == QFileInfo(rtaPath);
     const QString caption = matchingOpen ? TestCaption() : QString();
     SetRunControlsBusy();
     QPointer<RunCommands> self(this);
-    const bool started = comm_->Download(S(chosen), S(caption), [self](QObject*, int code) {
+    const bool started = comm_->Download(PathFromQt(chosen), PathFromQt(caption), [self](QObject*, int code) {
         if (self)
             self->DownloadOnlyFinished(code);
     }, true);
@@ -464,7 +474,7 @@ void RunCommands::SaveAsRtp1Click()
         return;
     const RTA_Test& test = *main_.Test();
     const QString base = test.FileName().empty() ? QDir::current().absoluteFilePath(QStringLiteral("Untitled"))
-                                                 : Q(test.FileName());
+                                                 : PathToQt(test.FileName());
     const QString target = WithExtension(base, QStringLiteral(".rtp"));
     bool renamed = true;
     if (QFileInfo::exists(target)) {
@@ -487,13 +497,13 @@ void RunCommands::SaveAsOldRta1Click()
     if (!Commit() || !main_.Test())
         return;
     RTA_Test& test = *main_.Test();
-    const QString directory = test.FileName().empty() ? QDir::currentPath() : QFileInfo(Q(test.FileName())).absolutePath();
+    const QString directory = test.FileName().empty() ? QDir::currentPath() : QFileInfo(PathToQt(test.FileName())).absolutePath();
     const QString path = CurrentPrompt().SaveFileName(&main_, QStringLiteral("Save As Old RTA"), QString::fromLatin1(RtaFilter),
                                                       QStringLiteral(".rta"), directory);
     if (path.isEmpty())
         return;
-    if (!test.SaveOldFormat(S(path))) {
-        CurrentPrompt().Error(&main_, Q(RTA_Exception(msg::Err28, S(path)).Show()));
+    if (!test.SaveOldFormat(PathFromQt(path))) {
+        CurrentPrompt().Error(&main_, PathToQt(RTA_Exception(msg::Err28, PathFromQt(path)).Show()));
         return;
     }
     test.ClearModified();
@@ -532,7 +542,7 @@ void RunCommands::StatusIndicatorChanged(const std::string& text, IndicatorColou
     QLabel* panel = main_.Ui().pnlStatusIndicator;
     if (!panel)
         return;
-    panel->setText(Q(text));
+    panel->setText(ToQt(text));
     QPalette palette = panel->palette();
     palette.setColor(QPalette::Window, IndicatorBackground(colour));
     palette.setColor(QPalette::WindowText, Qt::black);
@@ -543,7 +553,7 @@ void RunCommands::StatusIndicatorChanged(const std::string& text, IndicatorColou
 void RunCommands::FirmwareShown(const std::string& text)
 {
     if (QLabel* panel = main_.Ui().pnlKTUVersion)
-        panel->setText(Q(text));
+        panel->setText(ToQt(text));
 }
 
 void RunCommands::TestStatusButtonPressed(bool pressed)

@@ -78,6 +78,7 @@ private:
     void RefreshCountPanels();
     void ShowMessage(int code);
     QString TestCaption() const;
+    bool TestHasResults() const;
 
     TStateFRM& main_;
     QPointer<TCommFRM> comm_;

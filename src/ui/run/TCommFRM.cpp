@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include "ui/common/Prompt.h"
 #include "ui/run/TParamsFRM.h"
 #include "settings/SettingsStore.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
@@ -127,6 +129,16 @@ TCommFRM::TCommFRM(QWidget* mainWindow)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(pnlRunStatus);
     layout->addWidget(pnlDownload);
+    btnStop = new QPushButton(tr("&Stop"));
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnStop->setToolTip(tr("Abort Test or Download"));
+    auto* stopRow = new QHBoxLayout;
+    stopRow->setContentsMargins(6, 0, 6, 6);
+    stopRow->addStretch(1);
+    stopRow->addWidget(btnStop);
+    layout->addLayout(stopRow);
+    btnStop->hide();
+    connect(btnStop, &QPushButton::clicked, this, &TCommFRM::StopRequested);
 
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this] { ShowHelp(kHelpTestStatus, this); });
@@ -232,8 +244,22 @@ void TCommFRM::ShowPanel(QWidget* panel)
         adjustSize();
         RestoreFormPosition(*this);
     }
+    UpdateStopButton();
     show();
     raise();
+}
+
+void TCommFRM::UpdateStopButton()
+{
+    const bool underWay = link_ && link_->ActivityUnderWay();
+    if (btnStop->isVisibleTo(this) != underWay)
+        btnStop->setVisible(underWay);
+}
+
+void TCommFRM::StatusIndicatorChanged(const std::string&, IndicatorColour)
+{
+    // Every step of a download or run changes the main window's indicator, the end too.
+    UpdateStopButton();
 }
 
 void TCommFRM::hideEvent(QHideEvent* event)
@@ -261,7 +287,7 @@ void TCommFRM::SetLed(int input, bool lit)
 
 void TCommFRM::CaptionChanged(const std::string& caption)
 {
-    setWindowTitle(QString::fromStdString(caption));
+    setWindowTitle(PathToQt(caption));
 }
 
 void TCommFRM::DownloadPanelShown()
@@ -277,12 +303,12 @@ void TCommFRM::DownloadPanelShown()
 
 void TCommFRM::DownloadStepChanged(const std::string& text)
 {
-    lblDLStatus->setText(QString::fromStdString(text));
+    lblDLStatus->setText(ToQt(text));
 }
 
 void TCommFRM::ProtocolShown(const std::string& name)
 {
-    lblProtocol->setText(QString::fromStdString(name));
+    lblProtocol->setText(ToQt(name));
     lblProtocol->show();
     ProgressBar->show();
 }
@@ -320,7 +346,7 @@ void TCommFRM::StateShown(int stateNumber)
 void TCommFRM::TimeShown(const std::string& text)
 {
     if (!link_->FrontPanelOpen())
-        lblTime->setText(QString::fromStdString(text));
+        lblTime->setText(ToQt(text));
 }
 
 void TCommFRM::InputIndicatorChanged(int input, bool lit)
@@ -332,7 +358,7 @@ void TCommFRM::InputIndicatorChanged(int input, bool lit)
 
 void TCommFRM::ResultLineAdded(const std::string& line)
 {
-    lstResultLines->addItem(QString::fromStdString(line));
+    lstResultLines->addItem(ToQt(line));
     if (lstResultLines->isVisible())
         lstResultLines->scrollToBottom();
 }
@@ -344,19 +370,19 @@ void TCommFRM::ResultLinesCleared()
 
 void TCommFRM::TransferErrorShown(const std::string& text)
 {
-    CurrentPrompt().Message(this, QString::fromStdString(text));
+    CurrentPrompt().Message(this, ToQt(text));
 }
 
 void TCommFRM::HazardWarningShown(const std::string& text)
 {
     CurrentPrompt().Beep();
-    CurrentPrompt().Ask(parentWidget() ? parentWidget() : this, QString::fromStdString(text), Prompt::Icon::Warning,
+    CurrentPrompt().Ask(parentWidget() ? parentWidget() : this, ToQt(text), Prompt::Icon::Warning,
                         Prompt::Buttons::Ok);
 }
 
 void TCommFRM::PortCloseFailed(const std::string& text)
 {
-    CurrentPrompt().Message(parentWidget() ? parentWidget() : this, QString::fromStdString(text));
+    CurrentPrompt().Message(parentWidget() ? parentWidget() : this, PathToQt(text));
 }
 
 }  // namespace kov

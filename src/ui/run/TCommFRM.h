@@ -18,10 +18,12 @@
 #include "link/CommObserver.h"
 #include "link/CommSettings.h"
 #include "link/VirtualKtu.h"
+#include "ui/common/QtText.h"
 
 class QLabel;
 class QListWidget;
 class QProgressBar;
+class QPushButton;
 class QTabWidget;
 
 namespace kov {
@@ -58,7 +60,7 @@ public:
     // Asks for the idle handler at the next idle moment.
     void ScheduleIdle() { link_->ScheduleIdle(); }
     // The caption of the last download or run ("Test" before the first).
-    QString Caption() const { return QString::fromStdString(link_->Caption()); }
+    QString Caption() const { return PathToQt(link_->Caption()); }
 
     // ---- Virtual KTU (started by the link when the settings name it) ----
     VirtualKtu& Virtual() { return *virtualKtu_; }
@@ -81,12 +83,16 @@ public:
     QLabel* lblDLStatus = nullptr;
     QLabel* lblProtocol = nullptr;
     QProgressBar* ProgressBar = nullptr;
+    // Shown while a download or run is under way; asks for the main window's Stop command.
+    QPushButton* btnStop = nullptr;
 
 signals:
     // The window was hidden: the main window shows its "Test Status" button released.
     void Hidden();
     // The window and its link are about to go: observers of the link let go of it now.
     void Closing();
+    // The user pressed Stop here: the same as the main window's "Stop Test or Download".
+    void StopRequested();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -109,9 +115,12 @@ protected:
     void TransferErrorShown(const std::string& text) override;
     void HazardWarningShown(const std::string& text) override;
     void PortCloseFailed(const std::string& text) override;
+    void StatusIndicatorChanged(const std::string& text, IndicatorColour colour) override;
 
 private:
     void ShowPanel(QWidget* panel);
+    // The Stop button is on show exactly while the link has a download or run under way.
+    void UpdateStopButton();
     void SetLed(int input, bool lit);
 
     std::unique_ptr<VirtualKtu> virtualKtu_;

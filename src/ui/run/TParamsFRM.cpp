@@ -17,6 +17,7 @@
 #include "ui/help/HelpViewer.h"
 #include "ui/common/Prompt.h"
 #include "settings/SettingsStore.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
@@ -42,7 +43,7 @@ int IndexOfText(const QComboBox& box, const QString& text)
 
 bool UsesVirtualKtu(const CommSettings& settings)
 {
-    return QString::fromStdString(settings.PortName).compare(QLatin1String(VirtualKtuName), Qt::CaseInsensitive) == 0;
+    return PathToQt(settings.PortName).compare(QLatin1String(VirtualKtuName), Qt::CaseInsensitive) == 0;
 }
 
 void ReadCommSettings(const SettingsStore& store, CommSettings& settings)
@@ -54,7 +55,7 @@ void ReadCommSettings(const SettingsStore& store, CommSettings& settings)
     settings.DataBits = static_cast<std::uint16_t>(stored.DataBits);
     settings.StopBits = static_cast<std::uint16_t>(stored.StopBits);
     settings.Protocol = static_cast<std::uint8_t>(stored.Protocol);
-    settings.PortName = stored.PortName.toStdString();
+    settings.PortName = PathFromQt(stored.PortName);
 }
 
 QStringList DetectedSerialDevices()
@@ -157,7 +158,7 @@ void TParamsFRM::FillPortList(const QStringList& detected)
     for (int n = 1; n <= ComEntries; ++n)
         DropComPort->addItem(QString::asprintf("COM%d", n), QString());
     QStringList others = detected;
-    const QString stored = QString::fromStdString(settings_.PortName);
+    const QString stored = PathToQt(settings_.PortName);
     // A stored device that is not plugged in now stays selectable, so OK does not lose it.
     if (!stored.isEmpty() && !UsesVirtualKtu(settings_) && !others.contains(stored))
         others << stored;
@@ -179,7 +180,7 @@ void TParamsFRM::SelectStoredValues()
     } else if (UsesVirtualKtu(settings_)) {
         DropComPort->setCurrentIndex(DropComPort->count() - 1);
     } else {
-        DropComPort->setCurrentIndex(DropComPort->findData(QString::fromStdString(settings_.PortName)));
+        DropComPort->setCurrentIndex(DropComPort->findData(PathToQt(settings_.PortName)));
     }
     DropBaudRate->setCurrentIndex(IndexOfText(*DropBaudRate, QString::number(settings_.BaudRate)));
     DropParity->setCurrentIndex(settings_.Parity <= 4 ? settings_.Parity : -1);
@@ -214,7 +215,7 @@ void TParamsFRM::accept()
         settings_.PortName.clear();
     } else {
         // Another device keeps the last port number, so choosing a COM entry later finds it again.
-        settings_.PortName = device.toStdString();
+        settings_.PortName = PathFromQt(device);
     }
     // A list without a selection (a stored value none of its entries matches) keeps the value.
     if (DropBaudRate->currentIndex() >= 0)
@@ -235,7 +236,7 @@ void TParamsFRM::accept()
     stored.DataBits = settings_.DataBits;
     stored.StopBits = settings_.StopBits;
     stored.Protocol = settings_.Protocol;
-    stored.PortName = QString::fromStdString(settings_.PortName);
+    stored.PortName = PathToQt(settings_.PortName);
     SettingsStore store;
     settings::WriteCommunications(store, stored);
     QDialog::accept();

@@ -5,13 +5,13 @@
 
 #include "model/RTA_Test.h"
 #include "print/Printouts.h"
+#include "ui/common/QtText.h"
 
 namespace kov::print {
 
 namespace {
 
 QString T(const char* text) { return QCoreApplication::translate("Printout", text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 class ResultPrintout : public ReportSection {
 public:
@@ -19,7 +19,7 @@ public:
 
     FooterTexts Footer() const override
     {
-        return {T("File Name:"), T("Results of ") + Q(test_.FileName()), T("DateTime:"), T("Page #: ")};
+        return {T("File Name:"), T("Results of ") + PathToQt(test_.FileName()), T("DateTime:"), T("Page #: ")};
     }
 
     std::vector<Block> Build(const LayoutContext& context, double width, double height) const override
@@ -46,7 +46,7 @@ private:
         const double kovWidth = context.TextWidth(FontRole::Heading, kov) + context.Pt(6.0);
         const double shift = context.Ascent(FontRole::Caption) - context.Ascent(FontRole::Heading);
         context.AddText(caption, FontRole::Heading, kov, 0.0, shift, kovWidth);
-        context.AddText(caption, FontRole::Caption, T("Results of ") + FileNamePart(Q(test_.FileName())), kovWidth, 0.0,
+        context.AddText(caption, FontRole::Caption, T("Results of ") + FileNamePart(PathToQt(test_.FileName())), kovWidth, 0.0,
                         width - kovWidth);
         caption.height += context.Pt(6.0);
         block.bands.push_back(std::move(caption));
@@ -71,7 +71,7 @@ private:
         rule.lineWidth = context.Pt(2.0);
         rule.rect = QRectF(QPointF(numberWidth + gap / 2.0, 0.0), QPointF(numberWidth + gap / 2.0, numberHeight));
         header.items.push_back(rule);
-        context.AddText(header, FontRole::Body, Q(state.Name()), numberWidth + gap, (numberHeight - context.LineHeight(FontRole::Body)) / 2.0,
+        context.AddText(header, FontRole::Body, ToQt(state.Name()), numberWidth + gap, (numberHeight - context.LineHeight(FontRole::Body)) / 2.0,
                         width - numberWidth - gap);
         header.height = std::max(header.height, numberHeight) + context.Pt(4.0);
         block.bands.push_back(std::move(header));
@@ -81,11 +81,11 @@ private:
         levels.headings = false;
         levels.columns = {{QString(), 1.3}, {QString(), 1.5}};
         for (int i = 1; i <= kChannelCount; ++i) {
-            const QString label = Q(test_.ChannelLabel(i));
+            const QString label = ToQt(test_.ChannelLabel(i));
             const ResultChannel* channel = result.Channel(i);
             levels.rows.push_back({label,
                                    !label.trimmed().isEmpty() && channel
-                                       ? ResultChannelText(channel->Value, Q(channel->Unit))
+                                       ? ResultChannelText(channel->Value, ToQt(channel->Unit))
                                        : QString()});
         }
 
@@ -97,16 +97,16 @@ private:
         if (judged)
             inputs.columns.push_back({T("Verdict"), 0.7, true});
         for (int i = 1; i <= kInputCount; ++i) {
-            const QString label = Q(test_.InputLabel(i));
+            const QString label = ToQt(test_.InputLabel(i));
             const ResultInput* input = result.Input(i);
             QStringList row{label};
             if (!label.isEmpty() && input)
-                row << SenseTimeText(Q(input->TimeText), Q(input->Unit))
+                row << SenseTimeText(ToQt(input->TimeText), ToQt(input->Unit))
                     << (input->FinalOpen ? QStringLiteral("O") : QStringLiteral("C"));
             if (judged) {
                 while (row.size() < 3)
                     row << QString();
-                row << QString::fromStdString(JudgeInput(state, i).KindText());
+                row << ToQt(JudgeInput(state, i).KindText());
             }
             inputs.rows.push_back(row);
         }
@@ -116,14 +116,14 @@ private:
         outputs.headings = false;
         outputs.columns = {{QString(), 0.3, true}, {QString(), 1.6}, {QString(), 0.6, true}};
         for (int i = 1; i <= kOutputCount; ++i) {
-            const QString label = Q(test_.OutputLabel(i));
+            const QString label = ToQt(test_.OutputLabel(i));
             outputs.rows.push_back({QString::number(i), label,
-                                    label.isEmpty() ? QString() : Q(state.OutputText(i))});
+                                    label.isEmpty() ? QString() : ToQt(state.OutputText(i))});
         }
 
         Band totals;
         double y = 0.0;
-        const QString unit = Q(state.MaxTime().Unit);
+        const QString unit = ToQt(state.MaxTime().Unit);
         y += context.AddLabelled(totals, T("Total State Time:") + QLatin1Char(' '),
                                  FixedTwo(result.Time) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit), 0.0, y,
                                  width);
@@ -188,7 +188,7 @@ ReportDocument BuildReport(const RTA_Test& test, const ReportSelection& selectio
 
 QString ReportTitle(const RTA_Test& test, const ReportSelection& selection)
 {
-    const QString name = FileNamePart(QString::fromStdString(test.FileName()));
+    const QString name = FileNamePart(PathToQt(test.FileName()));
     if (!selection.stateDescriptions && selection.results)
         return T("KOV 8130: ") + T("Results of ") + name;
     return T("KOV 8130: ") + name;

@@ -5,13 +5,13 @@
 
 #include "model/RTA_Test.h"
 #include "print/Printouts.h"
+#include "ui/common/QtText.h"
 
 namespace kov::print {
 
 namespace {
 
 QString T(const char* text) { return QCoreApplication::translate("Printout", text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 class TestPrintout : public ReportSection {
 public:
@@ -19,7 +19,7 @@ public:
 
     FooterTexts Footer() const override
     {
-        return {T("File Name:"), Q(test_.FileName()), T("Date Time:"), T("Page")};
+        return {T("File Name:"), PathToQt(test_.FileName()), T("Date Time:"), T("Page")};
     }
 
     std::vector<Block> Build(const LayoutContext& context, double width, double height) const override
@@ -50,19 +50,19 @@ private:
         // "KOV 8130:" sits on the baseline of the large title beside it.
         const double shift = context.Ascent(FontRole::Caption) - context.Ascent(FontRole::Heading);
         context.AddText(caption, FontRole::Heading, kov, 0.0, shift, kovWidth);
-        context.AddText(caption, FontRole::Caption, FileNamePart(Q(test_.FileName())), kovWidth, 0.0, width - kovWidth);
+        context.AddText(caption, FontRole::Caption, FileNamePart(PathToQt(test_.FileName())), kovWidth, 0.0, width - kovWidth);
         caption.height += context.Pt(4.0);
         block.bands.push_back(std::move(caption));
 
         Band relay;
-        relay.height = context.AddLabelled(relay, T("Relay Type:    "), Q(test_.RelayName()), 0.0, 0.0, width) +
+        relay.height = context.AddLabelled(relay, T("Relay Type:    "), ToQt(test_.RelayName()), 0.0, 0.0, width) +
                        context.Pt(2.0);
         block.bands.push_back(std::move(relay));
 
         // The description may be long: one band per line, so that a page break may fall inside it.
         const QString descriptionLabel = T("Description:");
         const double labelWidth = context.TextWidth(FontRole::Bold, descriptionLabel) + context.Pt(4.0);
-        const QStringList lines = context.Wrap(FontRole::Body, Q(test_.Description()), width - labelWidth);
+        const QStringList lines = context.Wrap(FontRole::Body, ToQt(test_.Description()), width - labelWidth);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             Band line;
             if (i == 0)
@@ -83,19 +83,19 @@ private:
         Table channels;
         channels.columns = {{T("Channel Labels"), 1.35}, {T("Sacel Factors"), 1.0}};
         for (int i = 1; i <= kChannelCount; ++i) {
-            const QString label = Q(test_.ChannelLabel(i));
+            const QString label = ToQt(test_.ChannelLabel(i));
             channels.rows.push_back({label, label.isEmpty() ? QString()
-                                                            : Q(test_.ChannelScaleText(i)) + QStringLiteral("  ") +
-                                                                  Q(test_.ChannelUnit(i))});
+                                                            : ToQt(test_.ChannelScaleText(i)) + QStringLiteral("  ") +
+                                                                  ToQt(test_.ChannelUnit(i))});
         }
         Table outputs;
         outputs.columns = {{T("No."), 0.3, true}, {T("Output Labels"), 1.0}};
         for (int i = 1; i <= kOutputCount; ++i)
-            outputs.rows.push_back({QString::number(i), Q(test_.OutputLabel(i))});
+            outputs.rows.push_back({QString::number(i), ToQt(test_.OutputLabel(i))});
         Table inputs;
         inputs.columns = {{T("No."), 0.3, true}, {T("Input labels"), 1.0}};
         for (int i = 1; i <= kInputCount; ++i)
-            inputs.rows.push_back({QString::number(i), Q(test_.InputLabel(i))});
+            inputs.rows.push_back({QString::number(i), ToQt(test_.InputLabel(i))});
 
         configuration.Merge(context.TableBand(channels, channelWidth), 0.0, top);
         configuration.Merge(context.TableBand(outputs, labelsWidth), channelWidth + gap, top);
@@ -129,14 +129,14 @@ private:
         double numberHeight = context.AddText(header, FontRole::StateNumber, number, 0.0, 0.0, numberWidth);
         const double textX = numberWidth + gap;
         const double textWidth = width - textX;
-        double y = context.AddLabelled(header, T("Description:") + QLatin1Char(' '), Q(state.Name()), textX, 0.0,
+        double y = context.AddLabelled(header, T("Description:") + QLatin1Char(' '), ToQt(state.Name()), textX, 0.0,
                                        textWidth);
         const double third = textWidth / 3.0;
         const double timeHeight = std::max(
-            {context.AddLabelled(header, T("Test Time  : "), Q(state.MaxTimeWithUnitText()), textX, y, third),
-             context.AddLabelled(header, T("Initial Frequency:  "), Q(state.InitialFrequencyText()) + T(" HZ"),
+            {context.AddLabelled(header, T("Test Time  : "), ToQt(state.MaxTimeWithUnitText()), textX, y, third),
+             context.AddLabelled(header, T("Initial Frequency:  "), ToQt(state.InitialFrequencyText()) + T(" HZ"),
                                  textX + third, y, third),
-             context.AddLabelled(header, T("Final Frequency:  "), Q(state.FinalFrequencyText()) + T(" HZ"),
+             context.AddLabelled(header, T("Final Frequency:  "), ToQt(state.FinalFrequencyText()) + T(" HZ"),
                                  textX + 2.0 * third, y, third)});
         y = std::max(y + timeHeight, numberHeight);
         Item line;
@@ -193,13 +193,13 @@ private:
         for (int i = 1; i <= kChannelCount; ++i) {
             QStringList row{QString::number(i)};
             if (const ChannelSetting* setting = state.Channel(i)) {
-                const QString unit = Q(test_.ChannelUnit(i));
-                row << Q(test_.ChannelLabel(i));
+                const QString unit = ToQt(test_.ChannelUnit(i));
+                row << ToQt(test_.ChannelLabel(i));
                 if (setting->Kind == ChannelKind::Phasor)
-                    row << Q(state.MagnitudeText(i)) + QStringLiteral("  ") + unit << Q(state.PhaseText(i))
-                        << Q(state.RampText(i)) + QLatin1Char(' ') + unit + T(" /S");
+                    row << ToQt(state.MagnitudeText(i)) + QStringLiteral("  ") + unit << ToQt(state.PhaseText(i))
+                        << ToQt(state.RampText(i)) + QLatin1Char(' ') + unit + T(" /S");
                 else if (setting->Kind == ChannelKind::Comtrade)
-                    row << T("COMTRADE") << Q(setting->FileName) << QString();
+                    row << T("COMTRADE") << ToQt(setting->FileName) << QString();
             }
             table.rows.push_back(row);
         }
@@ -215,9 +215,9 @@ private:
         for (int i = 1; i <= kInputCount; ++i) {
             QStringList row{QString::number(i)};
             if (const InputSetting* setting = state.Input(i))
-                row << Q(test_.InputLabel(i)) << Q(state.InputFunctionText(i))
-                    << Q(state.InputDelayText(i)) + QStringLiteral("  ") + Q(setting->ResultUnit)
-                    << Q(state.InputTerminateText(i));
+                row << ToQt(test_.InputLabel(i)) << ToQt(state.InputFunctionText(i))
+                    << ToQt(state.InputDelayText(i)) + QStringLiteral("  ") + ToQt(setting->ResultUnit)
+                    << ToQt(state.InputTerminateText(i));
             table.rows.push_back(row);
         }
         return table;
@@ -230,8 +230,8 @@ private:
         table.headings = false;
         table.columns = {{QString(), 2.0}, {QString(), 1.0}};
         for (int i = 1; i <= kOutputCount; ++i) {
-            const QString label = Q(test_.OutputLabel(i)).trimmed();
-            table.rows.push_back({label, label.isEmpty() ? QString() : Q(state.OutputText(i))});
+            const QString label = ToQt(test_.OutputLabel(i)).trimmed();
+            table.rows.push_back({label, label.isEmpty() ? QString() : ToQt(state.OutputText(i))});
         }
         return table;
     }
@@ -241,15 +241,15 @@ private:
         Table table;
         table.title = T("Next State Selection");
         table.subtitle = T("Inputs at end of State:");
-        table.columns = {{Q(test_.InputLabel(3)), 1.0, true},
-                         {Q(test_.InputLabel(2)), 1.0, true},
-                         {Q(test_.InputLabel(1)), 1.0, true},
+        table.columns = {{ToQt(test_.InputLabel(3)), 1.0, true},
+                         {ToQt(test_.InputLabel(2)), 1.0, true},
+                         {ToQt(test_.InputLabel(1)), 1.0, true},
                          {T("Next State"), 1.0, true}};
         // Row k holds the pattern of inputs 3, 2, 1 given by the bits of k - 1 (set: closed).
         for (int k = 1; k <= kNextStateCount; ++k) {
             const int bits = k - 1;
             auto contact = [&](int bit) { return (bits >> bit) & 1 ? QStringLiteral("C") : QStringLiteral("O"); };
-            table.rows.push_back({contact(2), contact(1), contact(0), Q(state.NextStateText(k))});
+            table.rows.push_back({contact(2), contact(1), contact(0), ToQt(state.NextStateText(k))});
         }
         return table;
     }

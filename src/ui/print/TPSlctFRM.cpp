@@ -23,6 +23,7 @@
 #include "ui/common/FormPosition.h"
 #include "ui/common/Prompt.h"
 #include "ui/help/HelpViewer.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
@@ -203,7 +204,7 @@ void TPSlctFRM::Run(Output output)
         return;
 
     if (output == Output::Pdf) {
-        const QFileInfo testFile(QString::fromStdString(test_.FileName()));
+        const QFileInfo testFile(PathToQt(test_.FileName()));
         const QString suggested = testFile.fileName().isEmpty()
                                       ? QString()
                                       : testFile.absolutePath() + QLatin1Char('/') + testFile.completeBaseName() +
@@ -213,7 +214,7 @@ void TPSlctFRM::Run(Output output)
         if (path.isEmpty())
             return;
         QString error;
-        if (!print::WritePdf(document, print::ReportMetadata(title, QString::fromStdString(test_.FileName())), path,
+        if (!print::WritePdf(document, print::ReportMetadata(title, PathToQt(test_.FileName())), path,
                              error)) {
             CurrentPrompt().Error(this, tr("The PDF file %1 could not be written: %2").arg(path, error));
             return;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "model/RTA_Test.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 namespace {
@@ -212,7 +213,7 @@ void TCurveFRM::Update() {
     const std::string problem = CurveSettingProblem(Setting());
     const std::optional<double> seconds = OperateSeconds();
     if (!problem.empty())
-        ResultLbl->setText(QString::fromStdString(problem));
+        ResultLbl->setText(ToQt(problem));
     else if (!seconds)
         ResultLbl->setText(tr("does not operate: the current is not above the pick-up"));
     else

@@ -6,6 +6,7 @@
 
 #include "model/Expectation.h"
 #include "model/RTA_Test.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
@@ -19,8 +20,8 @@ void ShowInputVerdicts(QTableWidget* grid, int column, const RTA_Test& test, int
             grid->setItem(i - 1, column, cell);
         }
         const InputVerdict verdict = state ? JudgeInput(*state, i) : InputVerdict{};
-        cell->setText(QString::fromStdString(verdict.KindText()));
-        cell->setToolTip(QString::fromStdString(verdict.Text()));
+        cell->setText(ToQt(verdict.KindText()));
+        cell->setToolTip(ToQt(verdict.Text()));
         switch (verdict.Kind) {
             case VerdictKind::Pass:
                 cell->setBackground(QColor(0xc8, 0xf0, 0xc8));

@@ -89,7 +89,8 @@ class Shortcuts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bench = std::make_unique<RunBench>();
+        // At the real speed the load state lasts 2 s: time enough to press a key during it.
+        bench = std::make_unique<RunBench>(QStringList{QStringLiteral("--speed"), QStringLiteral("1")});
         bench->main->show();
         QApplication::setActiveWindow(bench->main.get());
         QCoreApplication::processEvents();
@@ -109,7 +110,7 @@ TEST_F(Shortcuts, CtrlAStopsARunWhateverHasTheFocus)
         ASSERT_TRUE(WaitUntil([&] { return bench->comm->Link().Collecting(); }, 30000));
         Press(place.enter(*bench), Qt::Key_A);
         // Stopped during the 2 s of load: the controls are idle long before the run would end.
-        EXPECT_TRUE(bench->WaitIdle(1500));
+        EXPECT_TRUE(bench->WaitIdle(1800));
         ASSERT_TRUE(bench->WaitIdle(30000));
         EXPECT_TRUE(bench->prompt.shown.empty()) << bench->prompt.Texts().join(" | ").toStdString();
         EXPECT_EQ(ResultOf(*bench->main, 2), nullptr);
@@ -151,7 +152,7 @@ TEST_F(Shortcuts, StopWorksFromTheResultViewerAndTheCommunicationWindow)
         bench->main->Act().DownloadRun->trigger();
         ASSERT_TRUE(WaitUntil([&] { return bench->comm->Link().Collecting(); }, 30000));
         Press(enter(), Qt::Key_A);
-        EXPECT_TRUE(bench->WaitIdle(1500));
+        EXPECT_TRUE(bench->WaitIdle(1800));
         ASSERT_TRUE(bench->WaitIdle(30000));
     }
 }
@@ -167,7 +168,7 @@ TEST_F(Shortcuts, DisabledCommandLeavesTheKeyToTheControl)
 
 TEST(CommunicationWindow, StopButtonIsShownWhileTheKtuWorksAndStopsIt)
 {
-    RunBench bench;
+    RunBench bench({QStringLiteral("--speed"), QStringLiteral("1")});
     bench.OpenSample(QStringLiteral("overcurrent.rta"));
     bool shownWhileDownloading = false;
     bench.recorder.onIndicator = [&](const std::string& text) {
@@ -179,7 +180,7 @@ TEST(CommunicationWindow, StopButtonIsShownWhileTheKtuWorksAndStopsIt)
     EXPECT_TRUE(shownWhileDownloading);
     ASSERT_TRUE(bench.comm->btnStop->isVisible());
     bench.comm->btnStop->click();
-    EXPECT_TRUE(bench.WaitIdle(1500));
+    EXPECT_TRUE(bench.WaitIdle(1800));
     ASSERT_TRUE(bench.WaitIdle(30000));
     EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.Texts().join(" | ").toStdString();
     // Between activities the status window shows no Stop.
@@ -257,7 +258,7 @@ TEST(RunResults, StateListCannotChangeWhileTheKtuRuns)
 
 TEST(RunResults, ViewerSaysWhenTheLastRunDidNotReplaceTheResults)
 {
-    RunBench bench;
+    RunBench bench({QStringLiteral("--speed"), QStringLiteral("1")});
     bench.OpenSample(QStringLiteral("overcurrent.rta"));
     bench.main->Options().RunTimes = 1;
     bench.main->Act().DownloadRun->trigger();

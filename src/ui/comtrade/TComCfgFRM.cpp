@@ -10,6 +10,7 @@
 #include "comtrade/RecordFiles.h"
 #include "model/Text.h"
 #include "ui/help/HelpViewer.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
@@ -29,7 +30,7 @@ TComCfgFRM::TComCfgFRM(const QString& recordPath, const std::string& recordFolde
     Memo1->setFont(QFont(QStringLiteral("Monospace")));
     setCentralWidget(Memo1);
 
-    const std::string path = FindRecordFile(recordPath.toStdString(), "CFG", recordFolder);
+    const std::string path = FindRecordFile(PathFromQt(recordPath), "CFG", recordFolder);
     std::string text;
     if (!path.empty() && comtrade_detail::ReadRecordFile(path, kMaxComtradeConfigSize, text) == 0) {
         QStringList lines;

@@ -31,6 +31,7 @@
 #include "ui/common/FormPosition.h"
 #include "ui/common/Prompt.h"
 #include "ui/help/HelpViewer.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 namespace {
@@ -43,19 +44,9 @@ const QString kFileFilter = QStringLiteral("Comtrade files(*.dat *.cfg)|*.dat; *
 const QString kFileFilterWithCff =
     QStringLiteral("Comtrade files(*.dat *.cfg *.cff)|*.dat; *.cfg; *.cff|All files ( *.*)|*.*");
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
-
 QString Message(MessageId id, const std::vector<MessageArgument>& arguments = {})
 {
-    return Q(arguments.empty() ? LoadMessage(id) : FormatMessage(id, arguments));
+    return ToQt(arguments.empty() ? LoadMessage(id) : FormatMessage(id, arguments));
 }
 
 // Where the open-file dialog starts when no record is shown.
@@ -223,7 +214,7 @@ void TComtradeFRM::Open(RTA_Test& test, int stateNumber, int startChannel, const
     setCells_ = std::move(setCells);
 
     for (int i = 1; i <= 12; ++i) {
-        const QString label = Q(test.ChannelLabel(i));
+        const QString label = ToQt(test.ChannelLabel(i));
         ChRBtn[static_cast<std::size_t>(i - 1)]->setText(label);
         ChRBtn[static_cast<std::size_t>(i - 1)]->setEnabled(!label.isEmpty());
     }
@@ -256,7 +247,7 @@ void TComtradeFRM::Open(RTA_Test& test, int stateNumber, int startChannel, const
         Entry entry;
         if (const ChannelSetting* setting = state_ ? state_->Channel(i) : nullptr;
             setting && setting->Kind == ChannelKind::Comtrade) {
-            entry.path = Q(setting->FileName);
+            entry.path = PathToQt(setting->FileName);
             entry.channel = setting->ComtradeChannel;
             entry.start = setting->StartSample;
             entry.correction = setting->ScaleCorrection;
@@ -328,7 +319,7 @@ void TComtradeFRM::SelectListChannel(int channel)
 {
     int index = 0;
     for (int i = 0; i < ChNoCmb->count(); ++i)
-        if (ItemChannelNumber(S(ChNoCmb->itemText(i))) == channel) {
+        if (ItemChannelNumber(FromQt(ChNoCmb->itemText(i))) == channel) {
             index = i;
             break;
         }
@@ -338,7 +329,7 @@ void TComtradeFRM::SelectListChannel(int channel)
 
 std::vector<std::string> TComtradeFRM::ConfigLines(const QString& recordPath) const
 {
-    const std::string path = FindRecordFile(S(recordPath), "CFG", recordFolder_);
+    const std::string path = FindRecordFile(PathFromQt(recordPath), "CFG", recordFolder_);
     std::string text;
     if (path.empty() || comtrade_detail::ReadRecordFile(path, kMaxComtradeConfigSize, text) != 0)
         return {};
@@ -351,7 +342,7 @@ void TComtradeFRM::RecordChanged()
     ChNoCmb->clear();
     if (!FNameEdit->text().trimmed().isEmpty())
         for (const std::string& item : ChannelListItems(ConfigLines(currentRecord_)))
-            ChNoCmb->addItem(Q(item));
+            ChNoCmb->addItem(ToQt(item));
     if (ChNoCmb->count() > 0)
         ChNoCmb->setCurrentIndex(0);
     ChNoCmbChange();
@@ -371,7 +362,7 @@ int TComtradeFRM::SelectedChannelNumber() const
 {
     if (ChNoCmb->currentIndex() < 0)
         return -1;
-    return ItemChannelNumber(S(ChNoCmb->currentText())).value_or(-1);
+    return ItemChannelNumber(FromQt(ChNoCmb->currentText())).value_or(-1);
 }
 
 double TComtradeFRM::ScaleFactor(int channel) const
@@ -383,7 +374,7 @@ double TComtradeFRM::ScaleFactor(int channel) const
 
 std::optional<double> TComtradeFRM::CurrentMinScaleCorrection() const
 {
-    const auto number = ItemChannelNumber(S(ChNoCmb->currentText()));
+    const auto number = ItemChannelNumber(FromQt(ChNoCmb->currentText()));
     if (currentRecord_.isEmpty() || ChNoCmb->currentIndex() < 0 || !number)
         return 1.0;
     return MinScaleCorrection(ConfigLines(currentRecord_), *number, ScaleFactor(current_));
@@ -403,21 +394,21 @@ bool TComtradeFRM::CheckChosenFile(const QString& fileName, double& rate)
 {
     const QString extension = QFileInfo(fileName).suffix().toLower();
     if (extension != QLatin1String("dat") && extension != QLatin1String("cfg")) {
-        CurrentPrompt().Message(this, Message(msg::Err82, {S(fileName)}));
+        CurrentPrompt().Message(this, Message(msg::Err82, {PathFromQt(fileName)}));
         return false;
     }
     const QString record = RecordPath(fileName);
     const char* other = extension == QLatin1String("dat") ? "CFG" : "DAT";
-    if (FindRecordFile(S(record), other, recordFolder_).empty()) {
+    if (FindRecordFile(PathFromQt(record), other, recordFolder_).empty()) {
         const QString otherPath = QFileInfo(fileName).path() + QLatin1Char('/') + QFileInfo(fileName).completeBaseName() +
                                   (extension == QLatin1String("dat") ? QStringLiteral(".cfg") : QStringLiteral(".dat"));
-        CurrentPrompt().Message(this, Message(msg::Err81, {S(otherPath)}));
+        CurrentPrompt().Message(this, Message(msg::Err81, {PathFromQt(otherPath)}));
         return false;
     }
     const std::optional<int> recordRate = CheckChosenConfig(ConfigLines(record));
     if (!recordRate) {
-        const std::string cfg = FindRecordFile(S(record), "CFG", recordFolder_);
-        CurrentPrompt().Message(this, Message(msg::Err83, {cfg.empty() ? S(record) + ".cfg" : cfg}));
+        const std::string cfg = FindRecordFile(PathFromQt(record), "CFG", recordFolder_);
+        CurrentPrompt().Message(this, Message(msg::Err83, {cfg.empty() ? PathFromQt(record) + ".cfg" : cfg}));
         return false;
     }
     rate = *recordRate;
@@ -429,7 +420,7 @@ bool TComtradeFRM::RatesAgree(const QString& recordPath, double rate)
     for (int i = 1; i <= 12; ++i) {
         const Entry& entry = entries_[static_cast<std::size_t>(i - 1)];
         if (i != current_ && !entry.path.isEmpty() && entry.rate != rate) {
-            if (CurrentPrompt().Ask(this, Message(msg::Err84, {S(recordPath)}), Prompt::Icon::Warning,
+            if (CurrentPrompt().Ask(this, Message(msg::Err84, {PathFromQt(recordPath)}), Prompt::Icon::Warning,
                                     Prompt::Buttons::OkCancel) != Prompt::Answer::Ok)
                 return false;
             break;
@@ -444,7 +435,7 @@ bool TComtradeFRM::OfferImport(const QString& fileName)
 {
     ImportConfig config;
     std::string error;
-    if (!ReadImportConfigFile(S(fileName), config, error) || config.PlayableAsIs())
+    if (!ReadImportConfigFile(PathFromQt(fileName), config, error) || config.PlayableAsIs())
         return false;
     importCandidate_ = fileName;
     QString form = config.Format == ComtradeDataFormat::Ascii      ? QStringLiteral("ASCII")
@@ -530,8 +521,8 @@ void TComtradeFRM::ImportBtnClick()
         return;
     ImportSummary summary;
     std::string error;
-    if (!ImportRecordFiles(S(importCandidate_), S(target), {}, summary, error)) {
-        CurrentPrompt().Error(this, Q(error));
+    if (!ImportRecordFiles(PathFromQt(importCandidate_), PathFromQt(target), {}, summary, error)) {
+        CurrentPrompt().Error(this, ToQt(error));
         return;
     }
     importCandidate_.clear();
@@ -564,7 +555,7 @@ bool TComtradeFRM::CheckCurrentChannel()
     const std::vector<std::string> lines = ConfigLines(currentRecord_);
     const DialogRateLine rateLine = ReadDialogRateLine(lines);
 
-    const auto start = ReadInteger(S(InitSampEdit->text().trimmed()));
+    const auto start = ReadInteger(FromQt(InitSampEdit->text().trimmed()));
     if (!start || *start < 1 || *start > rateLine.last) {
         CurrentPrompt().Message(this, Message(msg::Err60));
         InitSampEdit->setFocus();
@@ -590,7 +581,7 @@ bool TComtradeFRM::CheckCurrentChannel()
         ChNoCmb->setFocus();
         return false;
     }
-    const auto correction = ReadFloat(S(ScaleCorrEdit->text().trimmed()));
+    const auto correction = ReadFloat(FromQt(ScaleCorrEdit->text().trimmed()));
     if (!correction || *correction == 0.0 || *correction < *least) {
         CurrentPrompt().Message(this, Message(msg::Err61, {*least}));
         ScaleCorrEdit->setFocus();
@@ -605,8 +596,8 @@ void TComtradeFRM::TakeCurrentChannel()
     Entry taken = entry;
     taken.path = currentRecord_;
     taken.channel = SelectedChannelNumber();
-    taken.start = ReadInteger(S(InitSampEdit->text().trimmed())).value_or(entry.start);
-    taken.correction = ReadFloat(S(ScaleCorrEdit->text().trimmed())).value_or(entry.correction);
+    taken.start = ReadInteger(FromQt(InitSampEdit->text().trimmed())).value_or(entry.start);
+    taken.correction = ReadFloat(FromQt(ScaleCorrEdit->text().trimmed())).value_or(entry.correction);
     if (taken.path != entry.path || taken.channel != entry.channel || taken.start != entry.start ||
         taken.correction != entry.correction)
         modified_ = true;
@@ -622,8 +613,8 @@ bool TComtradeFRM::BoxesDifferFromEntry() const
     if (currentRecord_.isEmpty())
         return false;
     return SelectedChannelNumber() != entry.channel ||
-           ReadInteger(S(InitSampEdit->text().trimmed())) != std::optional<std::int32_t>(entry.start) ||
-           ReadFloat(S(ScaleCorrEdit->text().trimmed())) != std::optional<double>(entry.correction);
+           ReadInteger(FromQt(InitSampEdit->text().trimmed())) != std::optional<std::int32_t>(entry.start) ||
+           ReadFloat(FromQt(ScaleCorrEdit->text().trimmed())) != std::optional<double>(entry.correction);
 }
 
 void TComtradeFRM::ChRBtnClick(int channel)
@@ -658,8 +649,8 @@ void TComtradeFRM::OKBtnClick()
         std::optional<ChannelSetting> before;
         if (const ChannelSetting* setting = state_->Channel(i))
             before = *setting;
-        const std::string description = S(QString::asprintf("%d,%d,%.4f", entry.channel, entry.start, entry.correction));
-        const Status status = state_->ParseChannel(std::to_string(i), "-1", S(entry.path), description, configuration,
+        const std::string description = FromQt(QString::asprintf("%d,%d,%.4f", entry.channel, entry.start, entry.correction));
+        const Status status = state_->ParseChannel(std::to_string(i), "-1", PathFromQt(entry.path), description, configuration,
                                                    recordFolder_);
         if (status == 0) {
             if (setCells_)
@@ -669,12 +660,12 @@ void TComtradeFRM::OKBtnClick()
         if (!before) {
             state_->RemoveChannel(i);
         } else if (before->Kind == ChannelKind::Phasor) {
-            state_->ParseChannel(std::to_string(i), S(QString::number(before->Magnitude, 'f', 2)),
-                                 S(QString::number(before->Ramp, 'f', 2)), S(QString::number(before->Phase, 'f', 2)),
+            state_->ParseChannel(std::to_string(i), FromQt(QString::number(before->Magnitude, 'f', 2)),
+                                 FromQt(QString::number(before->Ramp, 'f', 2)), FromQt(QString::number(before->Phase, 'f', 2)),
                                  configuration);
         } else {
             state_->ParseChannel(std::to_string(i), "-1", before->FileName,
-                                 S(QString::asprintf("%d,%d,%.4f", before->ComtradeChannel, before->StartSample,
+                                 FromQt(QString::asprintf("%d,%d,%.4f", before->ComtradeChannel, before->StartSample,
                                                      before->ScaleCorrection)),
                                  configuration, recordFolder_);
         }
@@ -774,7 +765,7 @@ void TComtradeFRM::UpdatePreview()
     }
     if (previewRecord_ != currentRecord_) {
         ChannelSetting setting;
-        setting.FileName = S(currentRecord_);
+        setting.FileName = PathFromQt(currentRecord_);
         previewLines_.Clear();
         if (ReadComtradeData(setting, previewLines_, recordFolder_) != 0)
             previewLines_.Clear();
@@ -791,13 +782,13 @@ void TComtradeFRM::UpdatePreview()
     }
     std::vector<std::string> fields;
     SplitFields(lines[static_cast<std::size_t>(channel) + 1], ',', fields);
-    preview_->SetValues(std::move(values), Q(fields[1]), Q(fields[4]));
+    preview_->SetValues(std::move(values), ToQt(fields[1]), ToQt(fields[4]));
     PreviewRequest request;
     request.rate = rateLine.rate;
-    request.startSample = ReadInteger(S(InitSampEdit->text().trimmed())).value_or(1);
+    request.startSample = ReadInteger(FromQt(InitSampEdit->text().trimmed())).value_or(1);
     if (state_)
         request.stateSeconds = StateSeconds(state_->MaxTime().Value, state_->MaxTime().Unit, state_->InitialFrequency());
-    const auto correction = ReadFloat(S(ScaleCorrEdit->text().trimmed()));
+    const auto correction = ReadFloat(FromQt(ScaleCorrEdit->text().trimmed()));
     request.limit = correction && *correction > 0.0 ? 5.0 * ScaleFactor(current_) * *correction : 0.0;
     preview_->SetRequest(request);
     previewNote_->setText(preview_->Summary());

@@ -11,6 +11,7 @@
 #include "ui/result/TResultFRM.h"
 #include "ui/verdicts/TExpectFRM.h"
 #include "ui/verdicts/VerdictView.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 namespace {
@@ -53,7 +54,7 @@ void ReportExpectationProblems(TStateFRM& window) {
     const RTA_Test* test = window.Test();
     if (!test || test->ExpectationProblems().empty()) return;
     QString text = QObject::tr("Some expected operations beside this test cannot be used and are left out:");
-    for (const std::string& problem : test->ExpectationProblems()) text += QLatin1Char('\n') + QString::fromStdString(problem);
+    for (const std::string& problem : test->ExpectationProblems()) text += QLatin1Char('\n') + ToQt(problem);
     CurrentPrompt().Ask(&window, text, Prompt::Icon::Warning, Prompt::Buttons::Ok);
 }
 

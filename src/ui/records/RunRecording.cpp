@@ -14,6 +14,7 @@
 #include "model/RTA_Test.h"
 #include "records/RunRecorder.h"
 #include "ui/common/Prompt.h"
+#include "ui/common/QtText.h"
 #include "ui/editor/TStateFRM.h"
 
 namespace kov {
@@ -73,7 +74,7 @@ void RecordRun(SeriesRecords& series, TStateFRM& mainWindow, const RunOutcome& o
     if (series.seriesKey.isEmpty())
         series.seriesKey = NewSeriesKey();
     const QString statusText =
-        outcome.Code == 0 ? QString() : QString::fromStdString(LoadMessage(static_cast<MessageId>(outcome.Code)));
+        outcome.Code == 0 ? QString() : ToQt(LoadMessage(static_cast<MessageId>(outcome.Code)));
 
     RunRecorder recorder;
     const RecordOutcome recorded =

@@ -26,6 +26,7 @@
 #include "records/RecordsCsv.h"
 #include "ui/common/FormPosition.h"
 #include "ui/common/Prompt.h"
+#include "ui/common/QtText.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/help/HelpViewer.h"
 #include "ui/records/TrendPlot.h"
@@ -381,7 +382,7 @@ void TRecordsFRM::FillStateAndInputLists()
 
 std::optional<double> TRecordsFRM::ReadNumber(QLineEdit* edit) const
 {
-    const std::string text = Trim(edit->text().toStdString());
+    const std::string text = Trim(FromQt(edit->text()));
     if (text.empty())
         return std::nullopt;
     return ReadFloat(text);
@@ -447,7 +448,7 @@ void TRecordsFRM::OpenResultsClick()
     Status status = 0;
     std::shared_ptr<const RTA_Test> test = TestOfRecord(*selected_, status);
     if (!test) {
-        CurrentPrompt().Error(this, status != 0 ? QString::fromStdString(LoadMessage(static_cast<MessageId>(status)))
+        CurrentPrompt().Error(this, status != 0 ? ToQt(LoadMessage(static_cast<MessageId>(status)))
                                                 : tr("The record holds no copy of its test."));
         return;
     }

@@ -269,7 +269,7 @@ void TResultFRM::ShowState()
         return;
     RUnitStrLbl->setText(ToQt(state->MaxTime().Unit));
     const RTA_Result* result = state->Result();
-    lblEarlierRun->setVisible(main_->ResultsFromEarlierRun());
+    lblEarlierRun->setVisible(main_ && main_->ResultsFromEarlierRun());
     if (result) {
         StateNoLbl->setText(QStringLiteral("State No.") + QString::number(number));
         for (int i = 1; i <= 12; ++i) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "ui/common/QtText.h"
 #include "model/RTA_Test.h"
 #include "plot/TimelineLayout.h"
 #include "plotpaint/TimelinePainter.h"
@@ -16,7 +17,6 @@ namespace kov::print {
 namespace {
 
 QString T(const char* text) { return QCoreApplication::translate("Printout", text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 class TimelinePrintout : public ReportSection {
 public:
@@ -24,7 +24,7 @@ public:
 
     FooterTexts Footer() const override
     {
-        return {T("File Name:"), Q(test_.FileName()), T("Date Time:"), T("Page")};
+        return {T("File Name:"), PathToQt(test_.FileName()), T("Date Time:"), T("Page")};
     }
 
     std::vector<Block> Build(const LayoutContext& context, double width, double height) const override

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QToolTip>
 
+#include "ui/common/QtText.h"
 #include "model/RTA_Test.h"
 
 namespace kov {
@@ -115,7 +116,7 @@ bool TimelineView::viewportEvent(QEvent* event)
                               ? layout_.StateAt(x - geometry_.LabelWidth + horizontalScrollBar()->value()) : 0;
         if (state > 0) {
             const plot::TimelineState& s = layout_.States[static_cast<std::size_t>(state - 1)];
-            QString text = tr("State %1: %2\nMaximum time %3 s").arg(state).arg(QString::fromStdString(s.Name))
+            QString text = tr("State %1: %2\nMaximum time %3 s").arg(state).arg(ToQt(s.Name))
                                .arg(s.Seconds, 0, 'g', 6);
             if (s.Compressed)
                 text += tr(" (drawn shortened)");
@@ -168,7 +169,7 @@ bool TimelineView::SaveSvg(const QString& path, QString* error) const
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(tr("Sequence timeline"));
         if (test_)
-            svg.setDescription(QString::fromStdString(test_->FileName()));
+            svg.setDescription(PathToQt(test_->FileName()));
         QPainter painter(&svg);
         plotpaint::PaintTimeline(painter, layout_, geometry_);
     }

@@ -13,6 +13,7 @@
 #include "model/RTA_Test.h"
 #include "settings/RecordsSettings.h"
 #include "ui/common/Prompt.h"
+#include "ui/common/QtText.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/plot/TimelineView.h"
 
@@ -111,7 +112,7 @@ void TimelineWindow::Save(bool svg)
     QString directory = UserDataDirectory();
     QString base = QStringLiteral("timeline");
     if (test && !test->FileName().empty()) {
-        const QFileInfo file(QString::fromStdString(test->FileName()));
+        const QFileInfo file(PathToQt(test->FileName()));
         base = file.completeBaseName() + QStringLiteral("-timeline");
         if (QFileInfo(file.absolutePath()).isWritable())
             directory = file.absolutePath();

@@ -18,6 +18,7 @@
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/plot/TimelineWindow.h"
+#include "ui/print/TPSlctFRM.h"
 #include "ui/verdicts/TExpectFRM.h"
 #include "settings/SettingsStore.h"
 #include "uut/RTA_UUT.h"
@@ -61,6 +62,11 @@ int main(int argc, char** argv)
         window.ShowPage(true);
         QCoreApplication::processEvents();
         window.grab().save(prefix + "-extended.png");
+        {
+            kov::TPSlctFRM print(*window.Test(), &window);
+            print.adjustSize();
+            print.grab().save(prefix + "-print.png");
+        }
         kov::TimelineWindow* timeline = kov::ShowTimelineWindow(window);
         timeline->resize(window.size());
         QCoreApplication::processEvents();

@@ -162,6 +162,7 @@ bool RecordStore::Open()
 {
     Close();
     lastError_.clear();
+    passwordWanted_ = false;
     const QString driver = dialect_ == SqlDialect::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     if (!QSqlDatabase::isDriverAvailable(driver))
         return Fail(dialect_ == SqlDialect::Sqlite
@@ -186,6 +187,8 @@ bool RecordStore::Open()
             database.setPort(where_.port);
         database.setDatabaseName(where_.databaseName);
         database.setUserName(where_.userName);
+        // A password given for this session; otherwise libpq's password file or service entry.
+        database.setPassword(SessionPassword(where_));
         QStringList options = where_.options;
         bool hasTimeout = false;
         for (const QString& option : options)
@@ -201,10 +204,12 @@ bool RecordStore::Open()
         if (reason.isEmpty())
             reason = Tr("the database cannot be opened");
         // The program never holds the password: the server's own client reads it from the user's file.
-        if (dialect_ == SqlDialect::PostgreSql && reason.contains(QLatin1String("password"), Qt::CaseInsensitive))
-            reason += Tr(" (the server asks for a password: keep it in your PostgreSQL password file, "
-                                     "~/.pgpass or the file PGPASSFILE names, or in a service entry; never in the "
-                                     "program's settings)");
+        passwordWanted_ =
+            dialect_ == SqlDialect::PostgreSql && reason.contains(QLatin1String("password"), Qt::CaseInsensitive);
+        if (passwordWanted_)
+            reason += Tr(" (the server asks for a password: give it when the Test Records window asks for it, "
+                         "or keep it in your PostgreSQL password file, ~/.pgpass or the file PGPASSFILE names, or "
+                         "in a service entry; never in the program's settings)");
         return Fail(reason);
     }
     QString error;

@@ -76,6 +76,8 @@ public:
     SqlDialect Dialect() const { return dialect_; }
     // The database's own words for the last failure.
     const QString& LastError() const { return lastError_; }
+    // The last Open failed because the server wants a password it did not get (or a wrong one).
+    bool PasswordWanted() const { return passwordWanted_; }
 
     // Writes the record in one transaction. A record whose key is already stored is not written
     // again (true, with its id). False with LastError(); then nothing of it is stored.
@@ -105,6 +107,7 @@ private:
     QString connectionName_;
     QString lastError_;
     int busyTimeoutMs_ = 10000;
+    bool passwordWanted_ = false;
 };
 
 // Timestamps as stored: ISO 8601 in UTC with milliseconds, so text order is time order.

@@ -1,6 +1,8 @@
 #include "records/RecordsDatabase.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -86,6 +88,45 @@ bool RecordsDatabase::Parse(const QString& rawText, RecordsDatabase& database, Q
     }
     database = result;
     return true;
+}
+
+namespace {
+
+QString SessionKey(const RecordsDatabase& server)
+{
+    return server.host + QLatin1Char('\n') + QString::number(server.port) + QLatin1Char('\n') + server.userName;
+}
+
+struct SessionPasswords {
+    QMutex mutex;
+    QHash<QString, QString> byServer;
+};
+
+SessionPasswords& Passwords()
+{
+    static SessionPasswords passwords;
+    return passwords;
+}
+
+}  // namespace
+
+void SetSessionPassword(const RecordsDatabase& server, const QString& password)
+{
+    SessionPasswords& passwords = Passwords();
+    const QMutexLocker lock(&passwords.mutex);
+    if (password.isEmpty())
+        passwords.byServer.remove(SessionKey(server));
+    else
+        passwords.byServer.insert(SessionKey(server), password);
+}
+
+QString SessionPassword(const RecordsDatabase& server)
+{
+    if (!server.IsServer())
+        return {};
+    SessionPasswords& passwords = Passwords();
+    const QMutexLocker lock(&passwords.mutex);
+    return passwords.byServer.value(SessionKey(server));
 }
 
 QString RecordsDatabase::Describe() const

@@ -10,7 +10,7 @@
 // The query keys are those of libpq (sslmode, service, passfile, connect_timeout, host for a Unix
 // socket folder ...). A password in the address is refused: it would sit in the settings file in the
 // clear. The server's password comes from the PostgreSQL password file (PGPASSFILE or ~/.pgpass) or a
-// service entry (PGSERVICEFILE), which libpq reads itself.
+// service entry (PGSERVICEFILE), which libpq reads itself, or is given for the session (below).
 
 #include <QString>
 #include <QStringList>
@@ -36,5 +36,11 @@ struct RecordsDatabase {
     QString Describe() const;
     bool IsServer() const { return kind == Kind::PostgreSql; }
 };
+
+// The password the user gave for a records server in this session (the Test Records window asks when
+// the server wants one and no password file has it). Kept in this program's memory only, by server and
+// login: never written to the settings, a file or a message. An empty password forgets it.
+void SetSessionPassword(const RecordsDatabase& server, const QString& password);
+QString SessionPassword(const RecordsDatabase& server);
 
 }  // namespace kov

@@ -275,6 +275,15 @@ TEST(RecordsServer, APasswordComesFromTheUsersPasswordFileOnly)
         RecordStore store(database);
         EXPECT_FALSE(store.Open());
         EXPECT_TRUE(store.LastError().contains(QStringLiteral("~/.pgpass"))) << store.LastError().toStdString();
+        EXPECT_TRUE(store.PasswordWanted());
+        // Given for the session: held in memory, and only for that server and login.
+        SetSessionPassword(database, secret);
+        EXPECT_TRUE(store.Open()) << store.LastError().toStdString();
+        RecordsDatabase otherLogin = database;
+        otherLogin.userName = QStringLiteral("kov");
+        EXPECT_TRUE(SessionPassword(otherLogin).isEmpty());
+        SetSessionPassword(database, QString());
+        EXPECT_FALSE(store.Open());
     }
     {
         // Readable by its owner alone, or the client ignores it.

@@ -5,12 +5,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "PgServer.h"
 #include "model/RTA_Test.h"
 #include "records/RunRecorder.h"
 #include "ui/records/TRecordsFRM.h"
@@ -166,6 +169,76 @@ TEST_F(RecordsWindowTest, ADatabaseThatIsNotThereIsToldAndNothingBreaks)
     EXPECT_FALSE(window.ExportBtn->isEnabled());
     window.OpenResultsClick();
     EXPECT_FALSE(window.RecordViewer());
+}
+
+// A records server that wants a password: the window asks for it (once, and again on Refresh), a
+// refused one is forgotten, and the one it takes serves the runs recorded in this session, held in
+// memory only.
+TEST_F(RecordsWindowTest, AServerWantingAPasswordIsAskedAndKeptForTheSessionOnly)
+{
+    test::PgServer server;
+    if (!server.Running())
+        GTEST_SKIP() << "PostgreSQL could not be started for this test: " << server.Problem().toStdString();
+    const QString secret = QStringLiteral("Kov-w1ndow-8130");
+    RecordsDatabase database;
+    QString error;
+    ASSERT_TRUE(RecordsDatabase::Parse(server.NewPasswordDatabaseAddress(QStringLiteral("clerk"), secret), database, error))
+        << error.toStdString();
+    const QByteArray previousPasswordFile = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", PathOf(QStringLiteral("no-pgpass")).toLocal8Bit());
+
+    struct PasswordPrompt : ScriptedPrompt {
+        QStringList asked;
+        QString answer;
+        QString Password(QWidget*, const QString&, const QString& label) override
+        {
+            asked << label;
+            return answer;
+        }
+    } prompt;
+    SetPrompt(&prompt);
+    {
+        prompt.answer = QStringLiteral("not-it");
+        TRecordsFRM window(nullptr, std::make_unique<RunRecorder>(database, PathOf(QStringLiteral("spool"))));
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_TRUE(prompt.asked[0].contains(QStringLiteral("clerk"))) << prompt.asked[0].toStdString();
+        EXPECT_TRUE(window.lblStatus->text().contains(QStringLiteral("is not available"))) << window.lblStatus->text().toStdString();
+        EXPECT_TRUE(SessionPassword(database).isEmpty());
+        // A filter change does not ask again; Refresh does.
+        window.RefreshList();
+        EXPECT_EQ(prompt.asked.size(), 1);
+        prompt.answer = secret;
+        window.findChild<QPushButton*>(QStringLiteral("RefreshBtn"))->click();
+        EXPECT_EQ(prompt.asked.size(), 2);
+        EXPECT_TRUE(window.lblStatus->text().contains(QStringLiteral("0 record(s)"))) << window.lblStatus->text().toStdString();
+        EXPECT_FALSE(window.lblStatus->text().contains(secret));
+    }
+    {
+        // The runs of this session reach the server with it.
+        RunRecorder recorder(database, PathOf(QStringLiteral("spool")));
+        EXPECT_EQ(recorder.RecordRun(test_, {"ET", "C01S00T00000100I00", "TC"}, {}, 1, RunStatus::Completed).kind,
+                  RecordOutcome::Kind::Written);
+    }
+    SetSessionPassword(database, QString());
+    {
+        RunRecorder recorder(database, PathOf(QStringLiteral("spool")));
+        const RecordOutcome kept = recorder.RecordRun(test_, {"ET", "C01S00T00000100I00", "TC"}, {}, 1, RunStatus::Completed);
+        EXPECT_EQ(kept.kind, RecordOutcome::Kind::Kept);
+        EXPECT_TRUE(kept.message.contains(QStringLiteral("asks for a password"))) << kept.message.toStdString();
+    }
+    // Nothing this test's program wrote holds the password.
+    QDirIterator files(PathOf(QStringLiteral(".")), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        EXPECT_FALSE(file.readAll().contains(secret.toUtf8())) << file.fileName().toStdString();
+    }
+    SetPrompt(&prompt_);
+    if (previousPasswordFile.isNull())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", previousPasswordFile);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -165,6 +166,13 @@ QString WidgetPrompt::ChooseItem(QWidget* parent, const QString& caption, const 
     dialog.setComboBoxEditable(false);
     KeepAboveStayOnTopWindows(dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+QString WidgetPrompt::Password(QWidget* parent, const QString& caption, const QString& label)
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent, caption, label, QLineEdit::Password, QString(), &ok);
+    return ok ? typed : QString();
 }
 
 }  // namespace kov

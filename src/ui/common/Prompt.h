@@ -39,6 +39,9 @@ public:
     virtual QString ChooseItem(QWidget* parent, const QString& caption, const QString& label,
                                const QStringList& items) = 0;
 
+    // A password typed without being shown; empty when cancelled (and where no one can type one).
+    virtual QString Password(QWidget* /*parent*/, const QString& /*caption*/, const QString& /*label*/) { return {}; }
+
     // ---- Shorthands used by the windows ----
     // A plain box with OK (field validation failures, link errors).
     void Message(QWidget* parent, const QString& text) { Ask(parent, text, Icon::None, Buttons::Ok); }
@@ -76,6 +79,7 @@ public:
     QAction* Popup(QMenu& menu, const QPoint& globalPosition) override;
     QString ChooseItem(QWidget* parent, const QString& caption, const QString& label,
                        const QStringList& items) override;
+    QString Password(QWidget* parent, const QString& caption, const QString& label) override;
 };
 
 }  // namespace kov

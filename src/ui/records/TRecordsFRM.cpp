@@ -21,6 +21,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "model/RTA_Test.h"
 #include "model/Text.h"
 #include "records/RecordsCsv.h"
@@ -172,7 +174,7 @@ TRecordsFRM::TRecordsFRM(QWidget* parent, std::unique_ptr<RunRecorder> recorder)
     buttons->addWidget(help);
     layout->addLayout(buttons);
 
-    connect(refresh, &QPushButton::clicked, this, [this] { RefreshList(); });
+    connect(refresh, &QPushButton::clicked, this, [this] { RefreshClick(); });
     connect(RelayCmb, &QComboBox::activated, this, [this] { RefreshList(); });
     connect(VerdictCmb, &QComboBox::activated, this, [this] { RefreshList(); });
     connect(TestEdit, &QLineEdit::returnPressed, this, [this] { RefreshList(); });
@@ -231,6 +233,35 @@ RecordFilter TRecordsFRM::Filter() const
     return filter;
 }
 
+bool TRecordsFRM::RefreshClick()
+{
+    mayAskPassword_ = true;
+    return RefreshList();
+}
+
+bool TRecordsFRM::OpenStore(RecordStore& store)
+{
+    if (store.Open())
+        return true;
+    if (!store.PasswordWanted() || !std::exchange(mayAskPassword_, false))
+        return false;
+    const RecordsDatabase& server = store.Where();
+    const QString question =
+        (server.userName.isEmpty()
+             ? tr("The records server (%1) asks for a password.").arg(server.Describe())
+             : tr("The records server (%1) asks for the password of %2.").arg(server.Describe(), server.userName)) +
+        QLatin1Char('\n') + tr("It is kept in memory for this session only, never written.");
+    const QString password = CurrentPrompt().Password(this, tr("Records Server Password"), question);
+    if (password.isEmpty())
+        return false;
+    SetSessionPassword(server, password);
+    if (store.Open())
+        return true;
+    // A password the server refused is not tried again with every run.
+    SetSessionPassword(server, QString());
+    return false;
+}
+
 bool TRecordsFRM::RefreshList()
 {
     if (filling_)
@@ -242,7 +273,7 @@ bool TRecordsFRM::RefreshList()
                                                               "wait to be written.", nullptr, pending)
                                      : QString();
     RecordStore* store = recorder_->Store();
-    bool ok = store && (store->IsOpen() || store->Open());
+    bool ok = store && (store->IsOpen() || OpenStore(*store));
     std::vector<RecordSummary> records;
     if (ok) {
         const QString relay = RelayCmb->currentIndex() > 0 ? RelayCmb->currentText() : QString();
@@ -506,7 +537,7 @@ void InstallTestRecords(TStateFRM& mainWindow)
         if (!*window)
             *window = new TRecordsFRM(&mainWindow);
         else
-            (*window)->RefreshList();
+            (*window)->RefreshClick();
         (*window)->show();
         (*window)->raise();
         (*window)->activateWindow();

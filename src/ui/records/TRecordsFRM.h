@@ -35,6 +35,8 @@ public:
 
     // Reads the records again with the filters (and the relay list); false when the database failed.
     bool RefreshList();
+    // The same at the user's request: a server that wants a password is asked for it again.
+    bool RefreshClick();
     RecordFilter Filter() const;
     // The record of the selected row, read when it is selected.
     const std::optional<TestRecord>& SelectedRecord() const { return selected_; }
@@ -76,6 +78,8 @@ protected:
 
 private:
     void ShowStatus(const QString& text, bool problem);
+    // Opens the store; a server that wants a password has it asked for (once per request).
+    bool OpenStore(RecordStore& store);
     void RecordChosen();
     void FillStateAndInputLists();
     std::optional<double> ReadNumber(QLineEdit* edit) const;
@@ -85,6 +89,7 @@ private:
     std::optional<TestRecord> selected_;
     QPointer<TResultFRM> viewer_;
     bool filling_ = false;
+    bool mayAskPassword_ = true;  // on opening and on Refresh, not on every filter change
 };
 
 // Adds "Test Records..." to the main window's result menu; the window is made on first use.

@@ -318,11 +318,11 @@ bool RecordStore::Write(const TestRecord& record, qint64* id)
         for (int i = 1; i <= kChannelCount; ++i)
             if (const ResultChannel* channel = result.Channel(i))
                 channels.push_back({runId, state.Number, i, state.ChannelLabels[std::size_t(i - 1)], channel->Kind,
-                                    channel->Value, QString::fromStdString(channel->Unit)});
+                                    channel->Value, QString::fromLatin1(channel->Unit.c_str())});
         for (int i = 1; i <= kInputCount; ++i)
             if (const ResultInput* input = result.Input(i))
                 inputs.push_back({runId, state.Number, i, state.InputLabels[std::size_t(i - 1)], input->Time,
-                                  QString::fromStdString(input->TimeText), QString::fromStdString(input->Unit),
+                                  QString::fromLatin1(input->TimeText.c_str()), QString::fromLatin1(input->Unit.c_str()),
                                   input->FinalOpen ? 1 : 0});
         for (const auto& [input, verdict] : state.Verdicts)
             verdicts.push_back({runId, state.Number, input, Nullable(verdict.ExpectedTime),
@@ -476,7 +476,7 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
         ResultChannel channel;
         channel.Kind = query.value(3).toInt();
         channel.Value = query.value(4).toDouble();
-        channel.Unit = Text(query.value(5)).toStdString();
+        channel.Unit = Text(query.value(5)).toLatin1().toStdString();
         found->second.Result.SetChannel(i, channel);
         found->second.ChannelLabels[std::size_t(i - 1)] = Text(query.value(2));
     }
@@ -494,8 +494,8 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
             continue;
         ResultInput input;
         input.Time = query.value(3).toDouble();
-        input.TimeText = Text(query.value(4)).toStdString();
-        input.Unit = Text(query.value(5)).toStdString();
+        input.TimeText = Text(query.value(4)).toLatin1().toStdString();
+        input.Unit = Text(query.value(5)).toLatin1().toStdString();
         input.FinalOpen = query.value(6).toInt() != 0;
         found->second.Result.SetInput(i, input);
         found->second.InputLabels[std::size_t(i - 1)] = Text(query.value(2));

@@ -82,8 +82,8 @@ QStringList CsvLines(const TestRecord& record)
             const RecordedVerdict& v = verdict != state.Verdicts.end() ? verdict->second : none;
             lines << CsvLine(head + stateFields +
                              QStringList{QString::number(i), CsvTextField(state.InputLabels[std::size_t(i - 1)]),
-                                         Number(input->Time), CsvTextField(QString::fromStdString(input->TimeText).trimmed()),
-                                         CsvTextField(QString::fromStdString(input->Unit)),
+                                         Number(input->Time), CsvTextField(QString::fromLatin1(input->TimeText.c_str()).trimmed()),
+                                         CsvTextField(QString::fromLatin1(input->Unit.c_str())),
                                          input->FinalOpen ? QStringLiteral("O") : QStringLiteral("C"),
                                          Optional(v.ExpectedTime), CsvTextField(v.Verdict), Optional(v.Deviation)});
         }

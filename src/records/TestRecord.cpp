@@ -1,6 +1,7 @@
 #include "records/TestRecord.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QSysInfo>
 #include <QUuid>
@@ -13,9 +14,17 @@ namespace kov {
 
 namespace {
 
+// The core keeps texts as the bytes of their file (0x80-0xFF in the code page that wrote them): each
+// byte is kept as the Latin-1 character of the same number, so the record gives every byte back.
 QString Q(const std::string& text)
 {
-    return QString::fromStdString(text);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+std::string Bytes(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
 QJsonValue Optional(const std::optional<double>& value)
@@ -96,7 +105,7 @@ bool StateFromJson(const QJsonObject& object, RecordedState& state)
         ResultChannel channel;
         channel.Kind = entry.value(QStringLiteral("kind")).toInt(1);
         channel.Value = entry.value(QStringLiteral("value")).toDouble();
-        channel.Unit = entry.value(QStringLiteral("unit")).toString().toStdString();
+        channel.Unit = Bytes(entry.value(QStringLiteral("unit")).toString());
         state.Result.SetChannel(i, channel);
         state.ChannelLabels[std::size_t(i - 1)] = entry.value(QStringLiteral("label")).toString();
     }
@@ -107,8 +116,8 @@ bool StateFromJson(const QJsonObject& object, RecordedState& state)
             return false;
         ResultInput input;
         input.Time = entry.value(QStringLiteral("time")).toDouble();
-        input.TimeText = entry.value(QStringLiteral("timeText")).toString().toStdString();
-        input.Unit = entry.value(QStringLiteral("unit")).toString().toStdString();
+        input.TimeText = Bytes(entry.value(QStringLiteral("timeText")).toString());
+        input.Unit = Bytes(entry.value(QStringLiteral("unit")).toString());
         input.FinalOpen = entry.value(QStringLiteral("finalOpen")).toBool();
         state.Result.SetInput(i, input);
         state.InputLabels[std::size_t(i - 1)] = entry.value(QStringLiteral("label")).toString();
@@ -220,10 +229,10 @@ std::unique_ptr<RTA_Test> TestOfRecord(const TestRecord& record, Status& status)
     if (record.TestContent.isEmpty())
         return nullptr;
     auto test = std::make_unique<RTA_Test>();
-    status = test->LoadFromText(record.TestContent.toStdString());
+    status = test->LoadFromText(Bytes(record.TestContent));
     if (status != 0)
         return nullptr;
-    test->SetFileName(record.TestFile.toStdString());
+    test->SetFileName(QFile::encodeName(record.TestFile).toStdString());
     for (int n = 1; n <= test->StateCount(); ++n)
         test->State(n)->ClearResult();
     for (const RecordedState& state : record.States)
@@ -235,7 +244,7 @@ std::unique_ptr<RTA_Test> TestOfRecord(const TestRecord& record, Status& status)
 
 QString ContentHash(const QString& text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Sha256).toHex());
 }
 
 QString NewSeriesKey()
@@ -248,7 +257,7 @@ TestRecord MakeRunRecord(const RTA_Test& test, const std::vector<std::string>& l
 {
     TestRecord record;
     record.RecordKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    record.TestFile = Q(test.FileName());
+    record.TestFile = QFile::decodeName(QByteArray::fromStdString(test.FileName()));
     record.TestContent = Q(test.CurrentLayoutText());
     record.ContentHash = ContentHash(record.TestContent);
     record.RelayName = Q(test.RelayName());

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "model/RTA_Test.h"
 #include "records/RecordsCsv.h"
 #include "records/RecordsDatabase.h"
+#include "records/TestRecord.h"
 #include "records/TrendGeometry.h"
+#include "uut/RTA_UUT.h"
 
 namespace kov {
 namespace {
@@ -50,6 +53,23 @@ TEST(RecordsAddress, ReadsFilesAndServersAndRefusesPasswords)
     EXPECT_EQ(database.options, QStringList{QStringLiteral("sslmode=require")});
     ASSERT_TRUE(RecordsDatabase::Parse(QString(), database, error));
     EXPECT_TRUE(database.filePath.endsWith(QStringLiteral("/records.sqlite")));
+}
+
+// Texts of a test written on another system keep their bytes 0x80-0xFF through the record.
+TEST(TestRecord, TheTestAsItRanComesBackByteForByte)
+{
+    if (!CurrentUut)
+        CurrentUut = std::make_unique<RTA_UUT>(std::string(KOV_SOURCE_DIR) + "/data/zaviriz5.uut");
+    RTA_Test test;
+    ASSERT_EQ(test.LoadFromFile(KOV_SOURCE_DIR "/data/samples/overcurrent.rta"), 0);
+    test.SetDescription("Pr\xFC" "fung Abgang 7 \xB0");
+    const TestRecord record = MakeRunRecord(test, {"ET", "TC"}, QStringLiteral("s"), 1, RunStatus::Completed);
+    EXPECT_EQ(record.Description, QString::fromUtf8("Pr\u00FCfung Abgang 7 \u00B0"));
+    Status status = 0;
+    const std::unique_ptr<RTA_Test> back = TestOfRecord(record, status);
+    ASSERT_TRUE(back) << status;
+    EXPECT_EQ(back->Description(), test.Description());
+    EXPECT_EQ(back->CurrentLayoutText(), test.CurrentLayoutText());
 }
 
 TEST(TrendGeometry, ToleranceBandIsTheLooserOfAbsoluteAndRelative)

@@ -256,6 +256,34 @@ TEST(RunResults, StateListCannotChangeWhileTheKtuRuns)
     }
 }
 
+TEST(RunResults, ComtradeCommandsAreOffWhileTheKtuDownloadsAndRuns)
+{
+    RunBench bench;
+    bench.OpenSample(QStringLiteral("overcurrent.rta"));
+    bench.main->Options().RunTimes = 1;
+    QAction* button = bench.main->Act().Comtrade;
+    QAction* popupEntry = bench.main->Act().ComtradePopupEntry;
+    ASSERT_TRUE(button->isEnabled());
+    ASSERT_TRUE(popupEntry->isEnabled());
+    QStringList seen;
+    bench.recorder.onIndicator = [&](const std::string& text) {
+        if ((text != "Downloading" && text != "Test Running") || seen.contains(QString::fromStdString(text)))
+            return;
+        seen << QString::fromStdString(text);
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(popupEntry->isEnabled());
+        // A click that arrives anyway (a queued shortcut) opens nothing.
+        bench.main->ComtradeClick();
+    };
+    bench.main->Act().DownloadRun->trigger();
+    ASSERT_TRUE(bench.WaitIdle(30000));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Downloading"), QStringLiteral("Test Running")}));
+    EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(popupEntry->isEnabled());
+}
+
 TEST(RunResults, ViewerSaysWhenTheLastRunDidNotReplaceTheResults)
 {
     RunBench bench({QStringLiteral("--speed"), QStringLiteral("1")});

@@ -60,7 +60,7 @@ void TStateFRM::FrontPanel1Click()
 
 void TStateFRM::ComtradeClick()
 {
-    if (!Ready(*this, act_.Comtrade) || !test_ || !CurrentState())
+    if (testLockedByRun_ || !Ready(*this, act_.Comtrade) || !test_ || !CurrentState())
         return;
     // The channel of the focused row of a channel grid, else the test's first channel in use.
     int startChannel = test_->FirstUsedChannel();

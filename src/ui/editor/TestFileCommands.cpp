@@ -190,6 +190,10 @@ void TStateFRM::SetTestLockedByRun(bool locked)
         action->setEnabled(!locked);
     ui_.Reload->setEnabled(!history_.Entries().isEmpty() && !locked);
     SetStateListLocked(locked);
+    // The COMTRADE dialog rewrites the current state's channels and may import a record beside
+    // the test; neither belongs in the middle of a download or run of that test.
+    for (QAction* action : {act_.Comtrade, act_.ComtradePopupEntry})
+        action->setEnabled(!locked);
 }
 
 void TStateFRM::SetResultsFromEarlierRun(bool earlier)

@@ -23,6 +23,9 @@ TEST(ComtradeData, LinesMatchTheTextSplitter) {
     const char* const texts[] = {
         "", "\r\n", "a", "a\r\n", "a\nb", "a\rb\r\nc\n", "\n\n", "\r\r\n", "a\n\rb", "1,0,5\r\n2,0,0\n3,0,-5\r4,0,1",
         "x\r", "\n\r\n\r",
+        // Fields are indexed as wide as the first line while the lines are found: later lines that are
+        // wider or narrower, empty fields and commas next to line ends.
+        "1,2\r\n3,4,5,6\r\n,,\r\n7", "a,b,c\nd\n\ne,\r,f,g,h\r", ",\n,,,\n",
     };
     for (const char* text : texts) {
         ComtradeLines lines;
@@ -32,6 +35,24 @@ TEST(ComtradeData, LinesMatchTheTextSplitter) {
         for (std::size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(lines.Line(i), expected[i]) << testing::PrintToString(text) << " line " << i;
         EXPECT_EQ(lines.Line(expected.size()), "");
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            std::vector<std::string> fields(1);
+            for (char c : expected[i]) {
+                if (c == ',') {
+                    fields.emplace_back();
+                } else {
+                    fields.back() += c;
+                }
+            }
+            for (std::size_t k = 1; k <= fields.size() + 1; ++k) {
+                std::string_view field;
+                const bool found = lines.Field(i, k, field);
+                ASSERT_EQ(found, k <= fields.size()) << testing::PrintToString(text) << " line " << i << " field " << k;
+                if (found) {
+                    EXPECT_EQ(field, fields[k - 1]) << testing::PrintToString(text) << " line " << i;
+                }
+            }
+        }
     }
 }
 

@@ -93,8 +93,8 @@ bool ReadImportConfig(std::string_view text, const std::string& fileName, Import
         SplitFields(lines[next], ',', fields);
         return &lines[next++];
     };
-    auto fail = [&](const std::string& text) {
-        error = LineMessage(fileName, next, text);
+    auto fail = [&](const std::string& problem) {
+        error = LineMessage(fileName, next, problem);
         return false;
     };
 

@@ -371,9 +371,9 @@ void TRecordsFRM::RecordChosen()
     for (const RecordedState& recorded : selected_->States) {
         bool anyInput = false, operated = false;
         for (int i = 1; i <= kInputCount; ++i) {
-            const ResultInput* input = recorded.Result.Input(i);
-            anyInput = anyInput || input;
-            operated = operated || (input && input->Time > 0.0);
+            const ResultInput* result = recorded.Result.Input(i);
+            anyInput = anyInput || result;
+            operated = operated || (result && result->Time > 0.0);
         }
         if (!anyInput)
             continue;

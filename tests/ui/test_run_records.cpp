@@ -34,9 +34,9 @@ public:
     void SetDatabaseSetting(const QString& path)
     {
         SettingsStore store;
-        RecordsSettings settings;
-        settings.Database = path;
-        settings.Write(store);
+        RecordsSettings records;
+        records.Database = path;
+        records.Write(store);
     }
 
     // Every record in the database, oldest first.

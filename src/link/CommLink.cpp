@@ -525,6 +525,9 @@ void CommLink::RunAfterStatus(bool passed) {
     if (ok) {
         SetActivity(LinkActivity::Running);
         ArmTimer(runWatchdog_);
+        // The front panel set its indicators back to button face when its last run ended.
+        if (frontPanelOpen_)
+            inputLit_.fill(false);
     }
     if (ok && showStatus_) {
         ResetRunDisplay();

@@ -5,11 +5,13 @@
 #include <QTableWidget>
 #include <filesystem>
 
+#include "ui/frontpanel/TFPanelFRM.h"
 #include "ui/relay/TConfigFRM.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/relay/TUutfrm.h"
 #include "ui/print/TPSlctFRM.h"
 #include "ui/comtrade/TComtradeFRM.h"
+#include "ui/run/RunCommands.h"
 #include "model/RTA_Test.h"
 
 namespace kov {
@@ -55,7 +57,12 @@ void TStateFRM::UutDatabase1Click()
 
 void TStateFRM::FrontPanel1Click()
 {
-    Ready(*this, act_.FrontPanel);
+    if (!Ready(*this, act_.FrontPanel) || !test_)
+        return;
+    // The panel drives the KTU through the communication window of the run commands.
+    RunCommands* commands = RunCommands::Of(*this);
+    if (commands && commands->Comm())
+        ShowFrontPanel(this, *commands->Comm(), *test_);
 }
 
 void TStateFRM::ComtradeClick()

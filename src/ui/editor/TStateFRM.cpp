@@ -213,7 +213,7 @@ void TStateFRM::BuildActions()
     make(act_.Comtrade, "ComtradeBtn", "Comtrade", "Set channel using comtrade files", static_cast<S>(&TStateFRM::ComtradeClick));
 
     // Dialogs still to come: the commands stay visible but cannot be chosen yet.
-    for (QAction* action : {act_.SaveAsRtp, act_.SaveAsOldRta, act_.FrontPanel,
+    for (QAction* action : {act_.SaveAsRtp, act_.SaveAsOldRta,
                             act_.TestOptions, act_.Communications, act_.About})
         action->setEnabled(false);
 

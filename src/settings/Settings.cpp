@@ -12,6 +12,22 @@ QLatin1String history::EntryName(int index)
     return QLatin1String(kNames[index]);
 }
 
+TextSetting front_panel::ChannelMagnitude(int channel)
+{
+    static constexpr const char* kNames[] = {"ChanMag1", "ChanMag2", "ChanMag3", "ChanMag4",  "ChanMag5",  "ChanMag6",
+                                             "ChanMag7", "ChanMag8", "ChanMag9", "ChanMag10", "ChanMag11", "ChanMag12"};
+    const bool inRange = channel >= 1 && channel <= 12;
+    return {section::FrontPanel, inRange ? QLatin1String(kNames[channel - 1]) : QLatin1String(), QLatin1String("0.0")};
+}
+
+TextSetting front_panel::ChannelAngle(int channel)
+{
+    static constexpr const char* kNames[] = {"ChanAng1", "ChanAng2", "ChanAng3", "ChanAng4",  "ChanAng5",  "ChanAng6",
+                                             "ChanAng7", "ChanAng8", "ChanAng9", "ChanAng10", "ChanAng11", "ChanAng12"};
+    const bool inRange = channel >= 1 && channel <= 12;
+    return {section::FrontPanel, inRange ? QLatin1String(kNames[channel - 1]) : QLatin1String(), QLatin1String("0.0")};
+}
+
 TestOptions ReadTestOptions(const SettingsStore& store)
 {
     TestOptions options;

@@ -156,6 +156,17 @@ inline constexpr TextSetting DefaultFile{section::ComtradeWindow, QLatin1String(
 inline constexpr TextSetting InitDir{section::ComtradeWindow, QLatin1String("InitDir"), QLatin1String("")};
 }  // namespace comtrade_window
 
+namespace front_panel {
+// The relay of the panel's test when the panel was closed. Read with the current relay as default.
+inline constexpr TextSetting RelayType{section::FrontPanel, QLatin1String("RType"), QLatin1String("")};
+// The text of the frequency field.
+inline constexpr TextSetting Frequency{section::FrontPanel, QLatin1String("Freq"), QLatin1String("60.0")};
+// "ChanMag1".."ChanMag12" and "ChanAng1".."ChanAng12": the texts of a labelled channel's magnitude
+// and angle fields, default "0.0"; a channel outside 1..12 gives an empty name.
+TextSetting ChannelMagnitude(int channel);
+TextSetting ChannelAngle(int channel);
+}  // namespace front_panel
+
 namespace records {
 // Where test records are kept: empty for the embedded database file in the user's data folder,
 // else a PostgreSQL connection address without a password (see RecordsSettings.h).

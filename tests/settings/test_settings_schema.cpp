@@ -55,6 +55,12 @@ TEST(SettingsSchema, NamesAndDefaultsAreThoseOfEveryInstalledFile)
         {SpellingOf(communications::PortName, ""), {"Communications", "PortName", ""}},
         {SpellingOf(comtrade_window::DefaultFile, ""), {"ComtradeFRM", "DefaultFile", ""}},
         {SpellingOf(comtrade_window::InitDir, ""), {"ComtradeFRM", "InitDir", ""}},
+        {SpellingOf(front_panel::RelayType, ""), {"FrontPanel", "RType", ""}},
+        {SpellingOf(front_panel::Frequency, front_panel::Frequency.fallback.data()), {"FrontPanel", "Freq", "60.0"}},
+        {SpellingOf(front_panel::ChannelMagnitude(1), "0.0"), {"FrontPanel", "ChanMag1", front_panel::ChannelMagnitude(1).fallback.data()}},
+        {SpellingOf(front_panel::ChannelMagnitude(12), "0.0"), {"FrontPanel", "ChanMag12", "0.0"}},
+        {SpellingOf(front_panel::ChannelAngle(1), "0.0"), {"FrontPanel", "ChanAng1", front_panel::ChannelAngle(1).fallback.data()}},
+        {SpellingOf(front_panel::ChannelAngle(10), "0.0"), {"FrontPanel", "ChanAng10", "0.0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.name);
@@ -90,6 +96,8 @@ TEST(SettingsSchema, NamesAndDefaultsAreThoseOfEveryInstalledFile)
         EXPECT_EQ(c.setting.maximum, c.maximum);
     }
     EXPECT_STREQ(kRoot.data(), "Software\\KOV\\KOV-8130");
+    EXPECT_TRUE(front_panel::ChannelMagnitude(0).name.isEmpty());
+    EXPECT_TRUE(front_panel::ChannelAngle(13).name.isEmpty());
     EXPECT_STREQ(section::History.data(), "HISTROY");
     EXPECT_STREQ(history::EntryName(0).data(), "H0");
     EXPECT_STREQ(history::EntryName(6).data(), "H6");

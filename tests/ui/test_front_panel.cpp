@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "RunTestSupport.h"
+#include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 #include "ui/frontpanel/PanelCodes.h"
 #include "ui/frontpanel/TFPanelFRM.h"

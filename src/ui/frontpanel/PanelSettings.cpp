@@ -1,29 +1,20 @@
 #include "ui/frontpanel/PanelSettings.h"
 
+#include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 
 namespace kov::panel {
 
-namespace {
-
-QString Key(const char* name, int channel)
-{
-    return QLatin1String(name) + QString::number(channel);
-}
-
-}  // namespace
-
 StoredPanel ReadStoredPanel(const QString& relayFallback)
 {
+    using namespace settings;
     const SettingsStore store;
-    const QString section = QLatin1String(kSection);
     StoredPanel stored;
-    stored.relayType = store.ReadString(section, QStringLiteral("RType"), relayFallback);
-    stored.frequency = store.ReadString(section, QStringLiteral("Freq"), QStringLiteral("60.0"));
+    stored.relayType = store.Exists(front_panel::RelayType) ? store.Read(front_panel::RelayType) : relayFallback;
+    stored.frequency = store.Read(front_panel::Frequency);
     for (int i = 1; i <= 12; ++i) {
-        stored.magnitude[static_cast<std::size_t>(i - 1)] =
-            store.ReadString(section, Key("ChanMag", i), QStringLiteral("0.0"));
-        stored.angle[static_cast<std::size_t>(i - 1)] = store.ReadString(section, Key("ChanAng", i), QStringLiteral("0.0"));
+        stored.magnitude[static_cast<std::size_t>(i - 1)] = store.Read(front_panel::ChannelMagnitude(i));
+        stored.angle[static_cast<std::size_t>(i - 1)] = store.Read(front_panel::ChannelAngle(i));
     }
     return stored;
 }
@@ -31,16 +22,16 @@ StoredPanel ReadStoredPanel(const QString& relayFallback)
 void WriteStoredPanel(const QString& relayType, const QString& frequency,
                       const std::array<std::optional<std::pair<QString, QString>>, 12>& channels)
 {
+    using namespace settings;
     SettingsStore store;
-    const QString section = QLatin1String(kSection);
-    store.WriteString(section, QStringLiteral("RType"), relayType);
-    store.WriteString(section, QStringLiteral("Freq"), frequency);
+    store.Write(front_panel::RelayType, relayType);
+    store.Write(front_panel::Frequency, frequency);
     for (int i = 1; i <= 12; ++i) {
         const auto& channel = channels[static_cast<std::size_t>(i - 1)];
         if (!channel)
             continue;
-        store.WriteString(section, Key("ChanMag", i), channel->first);
-        store.WriteString(section, Key("ChanAng", i), channel->second);
+        store.Write(front_panel::ChannelMagnitude(i), channel->first);
+        store.Write(front_panel::ChannelAngle(i), channel->second);
     }
 }
 

@@ -1,18 +1,14 @@
 #pragma once
-// The front panel's settings section "FrontPanel": every value is kept as the text of its field.
-//   "RType"       relay name of the panel's test when it was closed (default: the current relay)
-//   "Freq"        the frequency field (default "60.0")
-//   "ChanMag"i    magnitude field of channel i, for labelled channels only (default "0.0")
-//   "ChanAng"i    angle field of channel i, for labelled channels only (default "0.0")
+// The front panel's values as the settings section "FrontPanel" keeps them: every value is the text
+// of its field (the names and defaults are those of settings::front_panel).
 
 #include <QString>
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace kov::panel {
-
-inline constexpr const char* kSection = "FrontPanel";
 
 struct StoredPanel {
     QString relayType;

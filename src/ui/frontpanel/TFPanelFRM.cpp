@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/Messages.h"
+#include "settings/Settings.h"
 #include "ui/common/FormPosition.h"
 #include "ui/common/Prompt.h"
 #include "ui/frontpanel/PanelCodes.h"
@@ -86,7 +87,7 @@ int TFPanelFRM::RunningMarkPosition()
 TFPanelFRM::TFPanelFRM(TCommFRM& comm, const RTA_Test& test, QWidget* parent) : QDialog(parent), comm_(comm)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    setObjectName(QStringLiteral("FPanelFRM"));
+    setObjectName(QString(settings::section::FrontPanelWindow));  // also the section of its position
     setWindowTitle(tr(kCaption));
     panelTest_ = std::make_unique<RTA_Test>();
     panelTest_->ApplyConfiguration(test.Configuration());

@@ -198,8 +198,9 @@ TEST(FrontPanel, ClosingWhileRunningStopsTheKtuAndTheValuesComeBack)
         panel->StartClick();
         ASSERT_TRUE(bench.WaitRunning(*panel));
         panel->close();
-        EXPECT_FALSE(bench.bench.comm->ActivityUnderWay());
     }
+    // The stop goes on after the panel has gone.
+    ASSERT_TRUE(WaitUntil([&] { return !bench.bench.comm->ActivityUnderWay(); }, 20000));
     const QStringList received = bench.Received();
     const qsizetype open = received.lastIndexOf(QStringLiteral("NO01000"));
     ASSERT_GE(open, 0);
@@ -316,6 +317,7 @@ TEST(FrontPanel, RefusedLiveValueIsNotDrawnAsApplied)
     static_cast<CommObserver&>(*panel).LineReceived("ER0D");
     EXPECT_EQ(panel->Diagram->Channels()[0].appliedMagnitude, 4.0);
     panel->close();
+    EXPECT_TRUE(WaitUntil([&] { return !bench.bench.comm->ActivityUnderWay(); }, 20000));
 }
 
 TEST(FrontPanel, MemoryOverflowDuringTheRunWarnsThatTheKtuStillRuns)
@@ -335,6 +337,7 @@ TEST(FrontPanel, MemoryOverflowDuringTheRunWarnsThatTheKtuStillRuns)
     panel->StartClick();
     ASSERT_TRUE(bench.WaitRunning(*panel));
     panel->close();
+    EXPECT_TRUE(WaitUntil([&] { return !bench.bench.comm->ActivityUnderWay(); }, 20000));
 }
 
 TEST(FrontPanel, MemoryOverflowOfTheDownloadIsShown)

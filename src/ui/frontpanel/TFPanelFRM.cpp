@@ -98,6 +98,11 @@ TFPanelFRM::TFPanelFRM(TCommFRM& comm, const RTA_Test& test, QWidget* parent) : 
     runStarted_ = false;
     comm_.Link().SetFrontPanelOpen(true);
     comm_.Link().AddObserver(this);
+    // Live commands go out only once the KTU runs the panel's test ("ET" sent).
+    connect(&comm_.Link(), &CommLink::ActivityChanged, this, [this](LinkActivity activity) {
+        if (awaitingRun_ && activity == LinkActivity::Running)
+            ShowRunning();
+    });
 }
 
 TFPanelFRM::~TFPanelFRM()
@@ -480,6 +485,14 @@ void TFPanelFRM::DownloadFinished(int code)
         ShowStopped(false);
         return;
     }
+    awaitingRun_ = true;
+    if (comm_.Link().Activity() == LinkActivity::Running)
+        ShowRunning();
+}
+
+void TFPanelFRM::ShowRunning()
+{
+    awaitingRun_ = false;
     if (!runFailed_ && btnStop->isVisible()) {
         grpOutStatus->setTitle(tr("Test Running"));
         pnlOutStatus->setEnabled(true);
@@ -500,6 +513,7 @@ void TFPanelFRM::DownloadFinished(int code)
 
 void TFPanelFRM::RunFinished(int code)
 {
+    awaitingRun_ = false;
     if (code != 0) {
         runFailed_ = true;
         if (code == msg::KtuErr05) {

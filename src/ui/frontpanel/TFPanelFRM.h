@@ -109,6 +109,7 @@ private:
     void DownloadFinished(int code);
     void RunFinished(int code);
     void ShowStopped(bool ktuStillRunning);
+    void ShowRunning();
     void MagnitudeOrAngleChanged(int channel);
     void FrequencyChanged();
     void StepSynchronised(bool magnitude, int sign);
@@ -129,6 +130,7 @@ private:
     bool runFailed_ = false;
     bool closing_ = false;
     bool positioned_ = false;
+    bool awaitingRun_ = false;  // Run was called; the panel shows "Test Running" once "ET" is out
     // What the KTU outputs, for the diagram: the script's values from the run's start, then every
     // live value it took. lastLiveChannel_ is the channel of the last live value sent (0: none
     // since), to be taken back if the KTU refuses it.

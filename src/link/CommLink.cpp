@@ -138,7 +138,9 @@ void CommLink::ClosePort() {
 bool CommLink::PortOpen() const { return port_->IsOpen(); }
 
 void CommLink::FlushLink() {
-    port_->Clear();
+    // Old answers go; commands already queued (the front panel's "NO01000" right before a stop)
+    // still reach the KTU, ahead of the next command.
+    port_->DiscardInput();
     lines_.Clear();
     resultLines_.clear();
     Notify([](CommObserver& o) { o.ResultLinesCleared(); });
@@ -745,6 +747,8 @@ bool CommLink::WaitForDrain() {
 
 void CommLink::AsciiEnded(AThread* thread) {
     if (thread_.get() != thread) return;
+    // A download that was stopped or refused leaves the rest of the file unsent.
+    if (thread->StopRequested()) port_->DiscardOutput();
     // The thread object is in the middle of its own notification: it goes at the next turn.
     thread_.release()->deleteLater();
     Finish(thread);

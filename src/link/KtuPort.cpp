@@ -74,8 +74,12 @@ bool KtuPort::Close() {
 
 bool KtuPort::IsOpen() const { return port_->isOpen(); }
 
-void KtuPort::Clear() {
-    if (port_->isOpen()) port_->clear(QSerialPort::AllDirections);
+void KtuPort::DiscardInput() {
+    if (port_->isOpen()) port_->clear(QSerialPort::Input);
+}
+
+void KtuPort::DiscardOutput() {
+    if (port_->isOpen()) port_->clear(QSerialPort::Output);
 }
 
 int KtuPort::OutputFree() const {

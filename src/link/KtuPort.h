@@ -28,8 +28,11 @@ public:
     // False when the port is still open afterwards.
     bool Close();
     bool IsOpen() const;
-    // Empties the input and output buffers.
-    void Clear();
+    // Drops what arrived and was not read yet. Queued output is kept: it goes out, in order,
+    // ahead of whatever is written next.
+    void DiscardInput();
+    // Drops queued output not yet passed on (the rest of a download that was given up).
+    void DiscardOutput();
     // Free room of the output buffer.
     int OutputFree() const;
     // Queues all of bytes or nothing; false when they do not fit or the port is closed.

@@ -50,6 +50,8 @@ std::vector<std::string> FakeKtu::Commands() const {
     return commands_;
 }
 
+void FakeKtu::SendRaw(const std::string& bytes) { WriteAll(pty_.master, bytes.data(), bytes.size()); }
+
 void FakeKtu::Send(const std::string& text) {
     if (!options_.Silent) WriteAll(pty_.master, text.data(), text.size());
 }

@@ -32,6 +32,9 @@ public:
     bool Start(const std::string& link, FakeKtuOptions options);
     void Stop();
 
+    // Bytes to the host at once, from the test's thread (XOFF and XON to hold and free the line).
+    void SendRaw(const std::string& bytes);
+
     std::string Download() const;            // last XModem download, padding stripped
     std::string Raw() const;                 // every byte received
     std::vector<std::string> Commands() const;  // command lines received (CR or LF ended)

@@ -257,6 +257,32 @@ TEST_F(FakeKtuLink, StopDuringARun) {
     EXPECT_TRUE(observer.hazards.empty());
 }
 
+TEST_F(FakeKtuLink, LiveCommandMadeRightBeforeAStopReachesTheKtuBeforeTheStop) {
+    FakeKtuOptions options;
+    for (int i = 0; i < 200; ++i) options.RunLines.push_back("T010000138800000");
+    options.LineDelayMs = 30;
+    StartKtu(options);
+    MakeLink();
+    link->SetFrontPanelOpen(true);
+    ASSERT_TRUE(link->Run("run", true, done.Handler()));
+    ASSERT_TRUE(WaitUntil([this] { return link->Activity() == LinkActivity::Running; }, 5000));
+    // The KTU holds the line (XOFF) while the outputs are opened and the stop begins: both wait
+    // in the output queue, and the stop's flush of old answers must not drop the command.
+    ktu.SendRaw("\x13");
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(link->SendLiveOutputs(0), 0);
+    EXPECT_EQ(link->Abort(), 0);
+    WaitUntil([] { return false; }, 300);
+    ktu.SendRaw("\x11");
+    ASSERT_TRUE(done.Wait(5000));
+    EXPECT_EQ(done.code, 10005);
+    const std::vector<std::string> commands = ktu.Commands();
+    const auto run = std::find(commands.begin(), commands.end(), "ET");
+    const auto open = std::find(run, commands.end(), "NO01000");
+    ASSERT_NE(open, commands.end());
+    EXPECT_EQ(std::find(run, commands.end(), "AT"), open + 1);  // the first stop command comes right after
+}
+
 TEST_F(FakeKtuLink, StopOfAnUnansweredRunWarnsOfHazardousVoltages) {
     FakeKtuOptions options;
     options.RunLines = {"C01S02T00002710I01"};

@@ -51,6 +51,12 @@ public:
     QStringList Received() const { return Logged("< "); }
     // The lines the KTU sent.
     QStringList Answered() const { return Logged("> "); }
+    // The whole log, for a failure message.
+    std::string LogText() const
+    {
+        QFile file(log.filePath(QStringLiteral("ktu.log")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
     QStringList Logged(const char* direction) const
     {
         QFile file(log.filePath(QStringLiteral("ktu.log")));
@@ -203,8 +209,8 @@ TEST(FrontPanel, ClosingWhileRunningStopsTheKtuAndTheValuesComeBack)
     ASSERT_TRUE(WaitUntil([&] { return !bench.bench.comm->ActivityUnderWay(); }, 20000));
     const QStringList received = bench.Received();
     const qsizetype open = received.lastIndexOf(QStringLiteral("NO01000"));
-    ASSERT_GE(open, 0);
-    EXPECT_EQ(received.indexOf(QStringLiteral("AT"), open), open + 1);
+    ASSERT_GT(open, received.lastIndexOf(QStringLiteral("ET"))) << bench.LogText();
+    EXPECT_EQ(received.indexOf(QStringLiteral("AT"), open), open + 1) << bench.LogText();
     // The KTU's test stopped ("TA" after the last "ET").
     const QStringList answered = bench.Answered();
     EXPECT_GT(answered.lastIndexOf(QStringLiteral("TA")), answered.lastIndexOf(QStringLiteral("ET")));

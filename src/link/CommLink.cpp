@@ -655,8 +655,7 @@ void CommLink::OnXModemFinished(int result) {
         EndXModemTransfer();
 }
 
-void CommLink::EndXModemTransfer() {
-    if (activity_ != LinkActivity::Transferring) return;
+void CommLink::TakeDownloadError() {
     const auto errorAt = [](const std::string& text) -> std::optional<MessageId> {
         const auto at = text.find("ER");
         if (at == std::string::npos) return std::nullopt;
@@ -666,6 +665,11 @@ void CommLink::EndXModemTransfer() {
         lastError_ = *code;
     else if (auto lineCode = errorAt(lines_.LastLine))
         lastError_ = *lineCode;
+}
+
+void CommLink::EndXModemTransfer() {
+    if (activity_ != LinkActivity::Transferring) return;
+    TakeDownloadError();
     Finish(nullptr);
 }
 
@@ -747,11 +751,24 @@ bool CommLink::WaitForDrain() {
 
 void CommLink::AsciiEnded(AThread* thread) {
     if (thread_.get() != thread) return;
+    const bool stopped = thread->StopRequested();
     // A download that was stopped or refused leaves the rest of the file unsent.
-    if (thread->StopRequested()) port_->DiscardOutput();
-    // The thread object is in the middle of its own notification: it goes at the next turn.
-    thread_.release()->deleteLater();
-    Finish(thread);
+    if (stopped) port_->DiscardOutput();
+    // The thread object is in the middle of its own notification: it goes at a later turn.
+    thread_.release();
+    if (stopped || lastError_ != 0) {
+        thread->deleteLater();
+        return Finish(thread);
+    }
+    // The whole file has left the host, but the KTU may still be reading it: an error it finds
+    // in the last lines (or a memory overflow it reported while the host was still queueing the
+    // file) comes as an "ER" line a moment later, as after an XModem transfer.
+    After(300, [this, thread] {
+        thread->deleteLater();
+        if (activity_ != LinkActivity::Transferring) return;
+        if (lastError_ == 0) TakeDownloadError();
+        Finish(thread);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

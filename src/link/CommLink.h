@@ -201,6 +201,9 @@ private:
     void OnXModemError(int result);
     void OnXModemFinished(int result);
     void EndXModemTransfer();
+    // The KTU's error answer to a download ("ER" and its code), in the last line or the line
+    // still coming, if there is one.
+    void TakeDownloadError();
     void StartXModemTransfer();
     void StartAsciiTransfer();
     void Finish(QObject* sender);

@@ -8,6 +8,9 @@
 #include "uut/RTA_UUT.h"
 
 #ifdef KOV_CLI_SETTINGS
+#include <QFile>
+
+#include "settings/Folders.h"
 #include "settings/SettingsStore.h"
 #endif
 
@@ -17,7 +20,9 @@ std::string ProgramDirectory() { return ProgramFolder(); }
 
 std::string DefaultUutPath() {
 #ifdef KOV_CLI_SETTINGS
-    return ProgramDirectory() + settings::UutDatabaseFileName(SettingsStore()).toStdString();
+    // The database start-up loads: the user's own copy of the one the settings name first, then the
+    // delivered one.
+    return QFile::encodeName(DataFileReadPath(settings::UutDatabaseFileName(SettingsStore()))).toStdString();
 #else
     return ProgramDirectory() + "zaviriz5.uut";
 #endif

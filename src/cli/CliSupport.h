@@ -16,9 +16,9 @@ namespace kov::cli {
 // The folder of the running executable, with a trailing separator.
 std::string ProgramDirectory();
 
-// The relay database the window would load: program folder + the database file the user's settings
-// name (src/settings checks that it stays in the program folder); built without the settings store,
-// program folder + the delivered 5 A database.
+// The relay database the window would load: the database file the user's settings name (src/settings
+// checks that it is a plain file name), the user's own copy first, then the delivered one; built
+// without the settings store, program folder + the delivered 5 A database.
 std::string DefaultUutPath();
 
 // Prints the text to stderr, one line, and returns kExitFailure.

@@ -1,6 +1,6 @@
 // kov8130-cli run TEST.rta --port DEV|--virtual [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr]
 // [--times N] [--no-download] [--uut DB.uut]: "Download Test and Run it" from the command line,
-// through the same run series as the main window. Compiles the test into the program folder's
+// through the same run series as the main window. Compiles the test into the user's data folder's
 // data/temp.rtp, downloads it, runs it (N times), parses each run's result lines into the test and
 // saves the results (default: the test's name with ".rtr"), then prints what each state did.
 // --virtual starts a virtual KTU (ktu-sim beside this program) instead of opening a port. Ctrl-C
@@ -15,6 +15,7 @@
 #include "cli/RecordsOptions.h"
 #endif
 #include "model/Text.h"
+#include "settings/Folders.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -102,7 +103,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
     options.Times = times;
     options.DownloadFirst = download;
     options.DownloadEveryRun = false;
-    options.ScriptPath = RTA_Test::DefaultScriptPath();
+    options.ScriptPath = TestScriptPath().toStdString();
     options.Caption = caption;
     int failure = -1;
     bool anyRunFailed = false;

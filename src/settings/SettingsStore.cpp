@@ -229,11 +229,6 @@ void SettingsStore::DeleteValue(const QString& section, const QString& name)
     settings.sync();
 }
 
-QString ProgramDirectory()
-{
-    return QString::fromStdString(ProgramFolder());
-}
-
 QString ReadVersionValue(const QString& name, const QString& fallback)
 {
     struct Entry {

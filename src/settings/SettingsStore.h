@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "settings/Folders.h"
 #include "settings/Settings.h"
 
 namespace kov {
@@ -65,10 +66,6 @@ private:
 
     QString filePath_;
 };
-
-// The folder of the running program, with a trailing separator ("" when the path holds none).
-// The delivered databases and the "data" folder are found relative to it.
-QString ProgramDirectory();
 
 // A value of the program's version block ("FileVersion", "ProductName", "LegalCopyright",
 // "Comments", ...); the fallback when the value is unknown or 255 characters and longer.

@@ -106,6 +106,9 @@ public:
     bool RelaysSharing(std::string_view name, std::vector<std::string>& list) const;
 
     const std::string& FilePath() const { return filePath_; }
+    // Where Save writes from now on: a database read from a folder the user may not write (the
+    // delivered one) is saved as the user's own copy. Nothing is written until the next save.
+    void SetFilePath(const std::string& path) { filePath_ = path; }
     std::int32_t HighestType() const { return highestType_; }
     bool Modified() const { return modified_; }
     const std::vector<RelayEntry>& Relays() const { return relays_; }

@@ -193,6 +193,8 @@ bool RTA_UUT::Save() {
     const fs::path file(filePath_);
     std::error_code error;
     const bool replacing = fs::exists(file, error);
+    // The first save of a user's own copy also makes its folder.
+    if (!replacing && file.has_parent_path()) fs::create_directories(file.parent_path(), error);
 
     // The new text goes to "<name>.tmp" first, also when the database file has vanished, so that a
     // failed write never leaves a partial database under the real name.

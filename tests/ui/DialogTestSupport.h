@@ -89,6 +89,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         SettingsStore::SetBaseDirectory(dir_.filePath(QStringLiteral("settings")));
         SetUutDirectory(dir_.path());
+        SetUserDataDirectory(dir_.filePath(QStringLiteral("user-data")));
         SetPrompt(&prompt_);
     }
     void TearDown() override
@@ -96,6 +97,7 @@ protected:
         CurrentUut.reset();
         SetPrompt(nullptr);
         SetUutDirectory({});
+        SetUserDataDirectory({});
         SettingsStore::SetBaseDirectory({});
     }
 

@@ -135,6 +135,7 @@ protected:
         App();
         ASSERT_TRUE(dir_.isValid());
         SettingsStore::SetBaseDirectory(dir_.filePath("settings"));
+        SetUserDataDirectory(dir_.filePath("user-data"));
         CurrentUut = std::make_unique<RTA_UUT>(std::string(KOV_PROGRAM_DIR) + "/zaviriz5.uut");
         SetPrompt(&prompt);
     }
@@ -143,6 +144,7 @@ protected:
         window.reset();
         SetPrompt(nullptr);
         SettingsStore::SetBaseDirectory({});
+        SetUserDataDirectory({});
         if (CurrentUut)
             CurrentUut->Close();
         CurrentUut.reset();

@@ -26,6 +26,7 @@
 #include "ui/app/StartUp.h"
 #include "ui/run/TCommFRM.h"
 #include "ui/editor/TStateFRM.h"
+#include "settings/Folders.h"
 #include "settings/SettingsStore.h"
 #include "uut/RTA_UUT.h"
 
@@ -198,6 +199,7 @@ public:
         previousFolder = QDir::currentPath();
         QDir::setCurrent(ProgramDirectory());
         SettingsStore::SetBaseDirectory(settings.path());
+        SetUserDataDirectory(userData.path());
         SetPrompt(&prompt);
         if (!CurrentUut)
             LoadCurrentUut();
@@ -215,6 +217,7 @@ public:
         main.reset();
         SetPrompt(nullptr);
         SettingsStore::SetBaseDirectory(QString());
+        SetUserDataDirectory(QString());
         QDir::setCurrent(previousFolder);
     }
 
@@ -239,6 +242,7 @@ public:
 
     QString previousFolder;
     QTemporaryDir settings;
+    QTemporaryDir userData;
     QTemporaryDir work;
     ScriptedPrompt prompt;
     std::unique_ptr<TStateFRM> main;

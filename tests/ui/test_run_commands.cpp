@@ -249,7 +249,7 @@ TEST(RunCommands, Firmware101DownloadsAsAsciiByteForByte)
     EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.Texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(bench.recorder.protocols, std::vector<std::string>{"ASCII"});
     EXPECT_EQ(bench.recorder.Count("NTX\r\n"), 0);
-    QFile sent(QString::fromStdString(RTA_Test::DefaultScriptPath()));
+    QFile sent(TestScriptPath());
     QFile received(saved);
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
@@ -291,7 +291,7 @@ TEST(RunCommands, LargeComtradeTestDownloadsWithAMovingProgressBarAndAResponsive
     ASSERT_TRUE(bench.WaitIdle(120000));
 
     EXPECT_TRUE(bench.prompt.shown.empty()) << bench.prompt.Texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_GT(QFileInfo(QString::fromStdString(RTA_Test::DefaultScriptPath())).size(), 100000);
+    EXPECT_GT(QFileInfo(TestScriptPath()).size(), 100000);
     // The bar moved in many steps up to the end, and the event loop ran all along.
     EXPECT_GT(barValues.size(), 10u);
     EXPECT_TRUE(std::is_sorted(barValues.begin(), barValues.end()));
@@ -476,7 +476,7 @@ TEST(SaveAsRtp, UntitledTestWritesUntitledRtpInTheCurrentFolderAndAsksBeforeOver
     bench.main->Act().SaveAsRtp->trigger();
     EXPECT_EQ(bench.prompt.shown.size(), 2u);
     EXPECT_TRUE(QFileInfo::exists(target));
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(RTA_Test::DefaultScriptPath())));
+    EXPECT_FALSE(QFileInfo::exists(TestScriptPath()));
     QDir::setCurrent(previous);
 }
 

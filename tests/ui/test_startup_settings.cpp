@@ -133,7 +133,7 @@ TEST_F(Settings, CloseWritesTheSettingsAndARestartRestoresThem)
     }
     SettingsStore store;
     EXPECT_EQ(store.ReadString("General", "DefaultFile"), c);
-    EXPECT_EQ(store.ReadString("General", "DataDir"), ProgramDirectory() + "data/");
+    EXPECT_EQ(store.ReadString("General", "DataDir"), ScriptDirectory());
     EXPECT_EQ(store.ReadString("HISTROY", "H0"), b);
     EXPECT_EQ(store.ReadString("HISTROY", "H1"), a);
     EXPECT_EQ(store.ReadString("StateFRM", "ActivePage"), "Extended");

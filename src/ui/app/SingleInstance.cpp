@@ -26,7 +26,7 @@ QString SingleInstance::DefaultKey()
            QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha1).toHex().left(12));
 }
 
-bool SingleInstance::ActivatePreviousInstance()
+bool SingleInstance::ActivatePreviousInstance(const QString& file)
 {
     lock_ = std::make_unique<QLockFile>(QDir::temp().filePath(key_ + QStringLiteral(".lock")));
     // A lock left by a copy that crashed is taken over (QLockFile checks that its process is gone).
@@ -37,6 +37,8 @@ bool SingleInstance::ActivatePreviousInstance()
             socket.connectToServer(key_);
             if (socket.waitForConnected(kConnectTimeoutMs)) {
                 socket.write(kActivate);
+                if (!file.isEmpty())
+                    socket.write("open " + file.toUtf8() + '\n');
                 socket.waitForBytesWritten(kConnectTimeoutMs);
                 socket.disconnectFromServer();
             }
@@ -54,9 +56,15 @@ bool SingleInstance::ActivatePreviousInstance()
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            // Whole lines only: "activate", then "open <path>" when the later start named a file.
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains("activate"))
-                    BringForward();
+                while (socket->canReadLine()) {
+                    const QByteArray line = socket->readLine().trimmed();
+                    if (line == "activate")
+                        BringForward();
+                    else if (line.startsWith("open ") && line.size() > 5)
+                        emit openRequested(QString::fromUtf8(line.mid(5)));
+                }
             });
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         }

@@ -22,9 +22,10 @@ public:
     // The key for this user and program.
     static QString DefaultKey();
 
-    // True when another copy already runs, after asking it to come forward; this copy should end.
-    // False when this copy is now the one that runs (it keeps the mark until destroyed).
-    bool ActivatePreviousInstance();
+    // True when another copy already runs, after asking it to come forward (and to open file, when
+    // given); this copy should end. False when this copy is now the one that runs (it keeps the
+    // mark until destroyed).
+    bool ActivatePreviousInstance(const QString& file = QString());
 
     // The window that a later start brings forward.
     void SetWindow(QWidget* window) { window_ = window; }
@@ -32,6 +33,8 @@ public:
 signals:
     // A later start asked this copy to come forward (emitted after the window was raised).
     void activationRequested();
+    // A later start named a file to open (an absolute path).
+    void openRequested(const QString& file);
 
 private:
     void BringForward();

@@ -13,6 +13,7 @@
 #include "ui/run/RunCommands.h"
 #include "ui/app/SingleInstance.h"
 #include "ui/editor/TStateFRM.h"
+#include "settings/Folders.h"
 #include "settings/SettingsStore.h"
 #include "ui/common/QtText.h"
 
@@ -47,20 +48,51 @@ QString UutLoadFailureText(const QString& programDirectory, const QString& fileN
            QStringLiteral("and retry the KOV-8130.");
 }
 
-bool LoadCurrentUut()
+namespace {
+
+// Loads CurrentUut from directory + fileName, to be saved at savePath (the file itself when empty).
+bool LoadUut(const QString& directory, const QString& fileName, const QString& savePath)
 {
-    // A stored name that could lead out of the program folder loads the delivered database.
-    const QString fileName = settings::UutDatabaseFileName(SettingsStore());
-    const QString directory = ProgramDirectory();
     const QString path = directory + fileName;
     try {
         CurrentUut = std::make_unique<RTA_UUT>(PathFromQt(path));
+        if (!savePath.isEmpty())
+            CurrentUut->SetFilePath(PathFromQt(savePath));
         return true;
     } catch (...) {
         CurrentUut.reset();
         CurrentPrompt().Message(nullptr, UutLoadFailureText(directory, fileName, QFileInfo::exists(path)));
         return false;
     }
+}
+
+}  // namespace
+
+bool LoadCurrentUut()
+{
+    // A stored name that could lead out of the folders loads the delivered database.
+    const QString fileName = settings::UutDatabaseFileName(SettingsStore());
+    // The user's own copy of the database comes first, then the delivered one; what the editor
+    // changes is saved as the user's copy.
+    const QString path = DataFileReadPath(fileName);
+    return LoadUut(path.left(path.size() - fileName.size()), fileName, DataFileSavePath(fileName));
+}
+
+bool LoadCurrentUutFrom(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString directory = info.absolutePath() + QLatin1Char('/');
+    // A delivered database opened this way is still saved as the user's copy.
+    const bool delivered = QFileInfo(DeliveredDataDirectory()).canonicalFilePath() == QFileInfo(directory).canonicalFilePath();
+    return LoadUut(directory, info.fileName(), delivered ? DataFileSavePath(info.fileName()) : QString());
+}
+
+QString StartFileArgument(const QStringList& arguments)
+{
+    for (const QString& argument : arguments.mid(1))
+        if (!argument.isEmpty() && !argument.startsWith(QLatin1Char('-')))
+            return QFileInfo(argument).absoluteFilePath();
+    return QString();
 }
 
 KovApplication::KovApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -93,11 +125,16 @@ int RunProgram(int argc, char** argv)
     KovApplication application(argc, argv);
     // The title before start-up changes it names the single-instance mark.
     application.setApplicationName(QStringLiteral("kov8130"));
+    // A file named on the command line (a double-click on it); a copy that runs already opens it.
+    const QString startFile = StartFileArgument(application.arguments());
     SingleInstance instance;
-    if (instance.ActivatePreviousInstance())
+    if (instance.ActivatePreviousInstance(startFile))
         return 0;
 
-    if (!LoadCurrentUut())
+    // A relay database named on the command line is used for this run; a test or result file is
+    // opened in place of the last test.
+    const bool database = startFile.endsWith(QLatin1String(".uut"), Qt::CaseInsensitive);
+    if (!(database ? LoadCurrentUutFrom(startFile) : LoadCurrentUut()))
         return 1;
     // The title of the program (message boxes carry it). No display name is set: the platform
     // would add it to every window's caption ("Relay Configuration - Kov-8130").
@@ -111,6 +148,11 @@ int RunProgram(int argc, char** argv)
         InstallRunCommands(mainWindow);
         InstallTestRecords(mainWindow);
         instance.SetWindow(&mainWindow);
+        if (!startFile.isEmpty() && !database)
+            mainWindow.SetStartFile(startFile);
+        QObject::connect(&instance, &SingleInstance::openRequested, &mainWindow, [&mainWindow](const QString& file) {
+            mainWindow.OpenFileOfLaterStart(file);
+        });
         mainWindow.show();
         QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
         result = application.exec();

@@ -4,15 +4,22 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 
 namespace kov {
 
 // The message shown when the UUT database cannot be loaded at start-up. CR LF line breaks.
 QString UutLoadFailureText(const QString& programDirectory, const QString& fileName, bool fileExists);
 
-// Loads CurrentUut from ProgramDirectory() + "UUTinfo"/"FileName"; on failure shows the message
-// and returns false.
+// Loads CurrentUut from the file "UUTinfo"/"FileName" names (the user's own copy, else the delivered
+// one; see DataFileReadPath); on failure shows the message and returns false.
 bool LoadCurrentUut();
+// Loads CurrentUut from a database file named on the command line; one of the delivered folder is
+// saved as the user's copy, any other to itself.
+bool LoadCurrentUutFrom(const QString& path);
+
+// The first argument after the program that is no option, as an absolute path; empty when none.
+QString StartFileArgument(const QStringList& arguments);
 
 // The application: errors that escape an event handler are shown and the program goes on.
 class KovApplication : public QApplication {

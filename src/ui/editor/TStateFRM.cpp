@@ -29,6 +29,7 @@
 #include "ui/plot/PhasorWidget.h"
 #include "ui/plot/TimelineWindow.h"
 #include "ui/verdicts/VerdictCommands.h"
+#include "settings/Folders.h"
 #include "settings/SettingsStore.h"
 #include "ui/common/QtText.h"
 
@@ -647,7 +648,7 @@ void TStateFRM::ReadStartupSettings()
 void TStateFRM::WriteShutdownSettings()
 {
     SettingsStore store;
-    store.Write(settings::general::DataDir, ProgramDirectory() + QStringLiteral("data/"));
+    store.Write(settings::general::DataDir, ScriptDirectory());
     store.Write(settings::general::DefaultFile, test_ ? PathToQt(test_->FileName()) : QString());
     settings::WriteHistory(store, history_.Entries());
     store.Write(settings::state_window::ActivePage, ExtendedPageShowing() ? QString(settings::state_window::kExtendedPage)

@@ -114,6 +114,13 @@ public:
     void StartNewTest(const QString& relayName);
     // What the window does when first shown: the last test, or a new test for "KOV-R10".
     void OpenLastTest();
+    // A test (.rta) or result file (.rtr) named on the command line: opened when the window is first
+    // shown, in place of the last test.
+    void SetStartFile(const QString& path) { startFile_ = path; }
+    bool OpenStartFile(const QString& path);
+    // A test or result file a later start of the program named: the open test is committed and
+    // offered for saving first, as on "Open". A relay database is not switched this way.
+    void OpenFileOfLaterStart(const QString& path);
 
     // A hook the run commands install: stops the KTU at shut-down when the port is open.
     std::function<void()> stopActivityAtClose;
@@ -342,6 +349,7 @@ private:
     bool committing_ = false;
     bool movingFocus_ = false;
     bool firstShown_ = false;
+    QString startFile_;
     bool closing_ = false;
     QString popupChoice_;
     RecentFiles history_;

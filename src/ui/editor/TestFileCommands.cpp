@@ -19,6 +19,7 @@
 #include "ui/relay/TConfigFRM.h"
 #include "ui/verdicts/VerdictCommands.h"
 #include "ui/common/QtText.h"
+#include "settings/Folders.h"
 #include "settings/SettingsStore.h"
 
 namespace kov {
@@ -265,8 +266,8 @@ QString TStateFRM::DialogDirectory() const
 {
     if (test_ && !test_->FileName().empty())
         return QFileInfo(PathToQt(test_->FileName())).absolutePath();
-    const QString samples = ProgramDirectory() + QStringLiteral("samples");
-    return QFileInfo::exists(samples) ? samples : ProgramDirectory();
+    const QString samples = SamplesDirectory();
+    return QFileInfo::exists(samples) ? samples : DeliveredDataDirectory();
 }
 
 void TStateFRM::Open1Click()
@@ -433,11 +434,43 @@ void TStateFRM::Exit1Click()
         QApplication::quit();
 }
 
+bool TStateFRM::OpenStartFile(const QString& path)
+{
+    bool opened = false;
+    Guarded([&] {
+        if (QFileInfo(path).suffix().compare(QLatin1String("rtr"), Qt::CaseInsensitive) != 0) {
+            OpenTestFile(path);
+            opened = true;
+            return;
+        }
+        // Results are shown with their test, found as on "Load Result".
+        QString testFile = WithSuffix(path, QStringLiteral(".rta"));
+        if (!QFileInfo::exists(testFile) && QFileInfo::exists(WithSuffix(path, QStringLiteral(".RTA"))))
+            testFile = WithSuffix(path, QStringLiteral(".RTA"));
+        OpenTestFile(testFile);
+        opened = true;
+        if (!SameFile(PathToQt(test_->ResultFileName()), path))
+            LoadResultFile(path);
+        ShowResultViewer();
+    });
+    return opened;
+}
+
+void TStateFRM::OpenFileOfLaterStart(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".uut"), Qt::CaseInsensitive) || testLockedByRun_)
+        return;
+    CommitPendingEdit();
+    if (!editValid_ || !AskSaveIfModified())
+        return;
+    OpenStartFile(path);
+}
+
 void TStateFRM::OpenLastTest()
 {
+    bool opened = !startFile_.isEmpty() && OpenStartFile(startFile_);
     const QString last = SettingsStore().Read(settings::general::DefaultFile);
-    bool opened = false;
-    if (!last.isEmpty() && QFileInfo(last).isFile()) {
+    if (!opened && !last.isEmpty() && QFileInfo(last).isFile()) {
         try {
             OpenTestFile(last);
             opened = true;

@@ -27,6 +27,7 @@
 #include "ui/help/HelpViewer.h"
 #include "ui/common/FormPosition.h"
 #include "ui/common/Prompt.h"
+#include "settings/Folders.h"
 #include "settings/SettingsStore.h"
 #include "ui/common/GridDelegate.h"
 #include "ui/common/ValidatingGrid.h"

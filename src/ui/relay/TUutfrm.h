@@ -32,8 +32,8 @@ class GridDelegate;
 inline constexpr const char* kUut5AmpFile = settings::uut_info::k5AmpFile.data();
 inline constexpr const char* kUut1AmpFile = settings::uut_info::k1AmpFile.data();
 
-// The folder the database files are looked for in: the program folder unless a test redirects it
-// (empty text restores the program folder).
+// The folder the database files are looked for in and saved to when a test redirects it; empty (the
+// default) for the user's own copy first, then the delivered one (see DataFileReadPath).
 QString UutDirectory();
 void SetUutDirectory(const QString& directory);
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "model/Messages.h"
+#include "settings/Folders.h"
 #include "settings/SettingsStore.h"
 #include "ui/common/Prompt.h"
 #include "ui/relay/UutfrmShared.h"
@@ -30,7 +31,7 @@ QString& DirectoryOverride()
 
 QString UutDirectory()
 {
-    return DirectoryOverride().isEmpty() ? ProgramDirectory() : DirectoryOverride();
+    return DirectoryOverride();
 }
 
 void SetUutDirectory(const QString& directory)
@@ -87,7 +88,13 @@ void TUutfrm::SwitchDatabase()
     if (!marked.isEmpty() && marked != StoredFileName()) {
         std::unique_ptr<RTA_UUT> replacement;
         try {
-            replacement = std::make_unique<RTA_UUT>(PathFromQt(UutDirectory() + marked));
+            if (!UutDirectory().isEmpty()) {
+                replacement = std::make_unique<RTA_UUT>(PathFromQt(UutDirectory() + marked));
+            } else {
+                // The user's own copy first, then the delivered one; saved as the user's copy.
+                replacement = std::make_unique<RTA_UUT>(PathFromQt(DataFileReadPath(marked)));
+                replacement->SetFilePath(PathFromQt(DataFileSavePath(marked)));
+            }
         } catch (const std::exception&) {
             replacement.reset();
         }

@@ -24,6 +24,7 @@
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/verdicts/VerdictCommands.h"
+#include "settings/Folders.h"
 #include "settings/SettingsStore.h"
 
 namespace kov {
@@ -68,7 +69,7 @@ qint64 ModificationTime(const QString& path)
 
 QString ScriptPath()
 {
-    return PathToQt(RTA_Test::DefaultScriptPath());
+    return TestScriptPath();
 }
 
 QColor IndicatorBackground(IndicatorColour colour)

@@ -19,6 +19,7 @@
 #include "ui/help/HelpViewer.h"
 #include "ui/common/Prompt.h"
 #include "ui/run/TParamsFRM.h"
+#include "settings/Folders.h"
 #include "settings/SettingsStore.h"
 #include "ui/common/QtText.h"
 
@@ -203,7 +204,7 @@ void TCommFRM::SetVirtualKtuArguments(const QStringList& arguments)
 {
     simArguments_ = arguments;
     QStringList all;
-    const QString relay = ProgramDirectory() + QStringLiteral("ktu-sim-relay.txt");
+    const QString relay = DataFileReadPath(QStringLiteral("ktu-sim-relay.txt"));
     if (QFileInfo::exists(relay))
         all << QStringLiteral("--relay") << relay;
     virtualKtu_->SetArguments(all << simArguments_);

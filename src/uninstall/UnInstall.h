@@ -1,0 +1,38 @@
+#pragma once
+// The uninstaller's work: it removes nothing itself. It starts the remover of the installation's
+// log ("WISE") or the installer's own uninstall command ("WINDOWS"), waits for it, and registers the
+// same removal to run once more at the next log-in, when files that were in use are free.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "uninstall/Platform.h"
+
+namespace kov::uninstall {
+
+// "this KOV product"; "Rovanta" when a program of that name lies in programDirectory (with or
+// without ".exe"); otherwise "Rovanta Designer" for "RovantaDesigner". The first that exists wins.
+QString ProductName(const QString& programDirectory);
+
+// "Use the Add/Remove Programs option from the Control Panel to uninstall %s." with the name.
+QString UseControlPanelText(const QString& productName);
+
+// The install log with the line "File Copy : <copy>" inserted: appended to a log of fewer than two
+// lines, at the second line of two, the third of three, the fourth of more.
+QStringList InsertFileCopyLine(QStringList lines, const QString& copy);
+
+// The uninstall command as it is run and stored: every "/I" switch of the stored command turned
+// into "/X" (the installer's removal instead of its installation) and " SKIPREBOOT=YES /q" appended.
+QString WindowsUninstallCommand(const QString& uninstallString);
+
+struct UnInstallContext {
+    Machine machine;
+    QString programDirectory;                            // for the product name
+    std::function<void(const QString&)> showMessage;     // the message of a wrong start
+};
+
+// Does what the two arguments ask (any case for the second); every failure ends the work silently.
+void RunUnInstall(const QStringList& arguments, const UnInstallContext& context);
+
+}  // namespace kov::uninstall

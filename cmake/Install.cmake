@@ -24,10 +24,10 @@ install(FILES packaging/copyright DESTINATION ${KOV_INSTALL_DOC})
 
 # Debian keeps a package's changelog compressed, without a time stamp in the gzip header.
 set(KOV_VERSION ${PROJECT_VERSION})
-configure_file(packaging/changelog ${CMAKE_BINARY_DIR}/packaging/changelog.Debian @ONLY)
-execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/packaging/changelog.Debian
-  OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${KOV_INSTALL_DOC})
+configure_file(packaging/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/packaging/changelog
+  OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${KOV_INSTALL_DOC})
 
 # The Debian package: cmake --build build --target deb  ->  build/kov8130_<version>_amd64.deb
 set(CPACK_GENERATOR DEB)
@@ -37,16 +37,18 @@ set(CPACK_PACKAGE_VENDOR KOV)
 set(CPACK_PACKAGE_CONTACT "KOV <support@kov.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "relay test workstation for the KTU test-signal source")
 set(CPACK_PACKAGE_DESCRIPTION
-  "KOV-8130 writes relay tests as sequences of states, downloads them over a serial\n line into the KTU test-signal source, runs them against a protective relay and\n shows, saves and prints what the relay did. It comes with a command-line tool,\n a virtual KTU for working without the instrument, and an uninstaller.")
+  "KOV-8130 writes relay tests as sequences of states, downloads them over\n a serial line into the KTU test-signal source, runs them against a\n protective relay and shows, saves and prints what the relay did. It comes\n with a command-line tool, a virtual KTU for working without the instrument,\n and an uninstaller.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Qt libraries come from dpkg-shlibdeps; Qt loads its platform plugin (X11, Wayland) at run time.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The Qt libraries come from dpkg-shlibdeps; Qt loads its platform plugin (X11, Wayland) and the
+# SQLite driver of the test records at run time. The PostgreSQL driver serves a shared records server.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-psql")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 

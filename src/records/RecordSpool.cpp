@@ -25,7 +25,7 @@ constexpr qint64 kMaxSpoolFileSize = 64 * 1024 * 1024;
 
 }  // namespace
 
-RecordSpool::RecordSpool() : folder_(UserDataDirectory() + QStringLiteral("/records-spool")) {}
+RecordSpool::RecordSpool() : folder_(UserDataDirectory() + QStringLiteral("records-spool")) {}
 
 bool RecordSpool::Add(const TestRecord& record, QString& error)
 {

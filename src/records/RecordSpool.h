@@ -15,7 +15,7 @@ class RecordStore;
 
 class RecordSpool {
 public:
-    // The default folder: UserDataDirectory() + "/records-spool".
+    // The default folder: UserDataDirectory() + "records-spool".
     RecordSpool();
     explicit RecordSpool(const QString& folder) : folder_(folder) {}
 

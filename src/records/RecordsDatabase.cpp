@@ -29,7 +29,7 @@ bool IsServerAddress(const QString& text)
 RecordsDatabase RecordsDatabase::DefaultFile()
 {
     RecordsDatabase database;
-    database.filePath = UserDataDirectory() + QStringLiteral("/records.sqlite");
+    database.filePath = UserDataDirectory() + QStringLiteral("records.sqlite");
     return database;
 }
 

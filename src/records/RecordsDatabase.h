@@ -29,7 +29,7 @@ struct RecordsDatabase {
 
     // Parses the text; false with a reason in error. An empty text gives the default SQLite file.
     static bool Parse(const QString& text, RecordsDatabase& database, QString& error);
-    // The default: UserDataDirectory() + "/records.sqlite".
+    // The default: UserDataDirectory() + "records.sqlite".
     static RecordsDatabase DefaultFile();
 
     // For messages: the file, or "PostgreSQL server HOST:PORT, database NAME". Never a password.

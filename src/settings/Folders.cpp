@@ -61,12 +61,12 @@ QString UserDataDirectory()
     const QString fromEnvironment = qEnvironmentVariable("KOV_DATA_DIR");
     if (!fromEnvironment.isEmpty())
         return WithSeparator(fromEnvironment);
-    // The application data location of the program named "kov8130". It is formed from the generic
-    // location so that it does not move when start-up renames the application.
+    // The application data location of organisation "KOV", application "KOV-8130". It is formed
+    // from the generic location so that it does not move when start-up renames the application.
     QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (home.isEmpty())
         home = QDir::homePath() + QStringLiteral("/.local/share");
-    return WithSeparator(home) + QStringLiteral("kov8130/");
+    return WithSeparator(home) + QStringLiteral("KOV/KOV-8130/");
 }
 
 void SetUserDataDirectory(const QString& directory)

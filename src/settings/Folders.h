@@ -23,8 +23,8 @@ QString DeliveredDataDirectory();
 // The folder of the delivered sample tests and COMTRADE records.
 QString SamplesDirectory();
 
-// The user's own data folder (the program's application data location, "kov8130" below the
-// user's data home). The environment variable KOV_DATA_DIR overrides it, SetUserDataDirectory
+// The user's own data folder (the program's application data location, "KOV/KOV-8130" below the
+// user's data home), also of the test records. The environment variable KOV_DATA_DIR overrides it, SetUserDataDirectory
 // overrides both (empty text: default again); tests use either to stay out of the user's folder.
 QString UserDataDirectory();
 void SetUserDataDirectory(const QString& directory);

@@ -19,15 +19,4 @@ bool RecordsSettings::Write(SettingsStore& store) const
     return store.Write(settings::records::Database, Database.trimmed());
 }
 
-QString UserDataDirectory()
-{
-    const QString fromEnvironment = qEnvironmentVariable("KOV_DATA_DIR");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/KOV/KOV-8130");
-}
-
 }  // namespace kov

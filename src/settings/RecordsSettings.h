@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "settings/Folders.h"
+
 namespace kov {
 
 class SettingsStore;
@@ -19,8 +21,7 @@ struct RecordsSettings {
     bool Write(SettingsStore& store) const;
 };
 
-// The folder where the program keeps what it writes for this user (records, the records spool).
-// KOV_DATA_DIR overrides it, so tests and side-by-side installations keep theirs apart.
-QString UserDataDirectory();
+// The folder where the program keeps what it writes for this user (records, the records spool) is
+// UserDataDirectory() of settings/Folders.h.
 
 }  // namespace kov

@@ -33,7 +33,7 @@ grep -q ready "$work/sim.out" || fail "ktu-sim did not start"
   || fail "run on ktu-sim: $(cat "$work/run.out")"
 kill "$sim"; wait "$sim" 2>/dev/null || true; sim=
 [ -s "$work/overcurrent.rtr" ] || fail "no results"
-[ -f "$XDG_DATA_HOME/kov8130/data/temp.rtp" ] || fail "the script is not in the user's data folder"
+[ -f "$XDG_DATA_HOME/KOV/KOV-8130/data/temp.rtp" ] || fail "the script is not in the user's data folder"
 
 # Removal.
 chmod -R u+w "$prefix"

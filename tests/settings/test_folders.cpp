@@ -48,7 +48,7 @@ protected:
 
 TEST_F(FoldersTest, UserDataFolderFollowsTheDataHomeThenTheOverrides)
 {
-    EXPECT_EQ(UserDataDirectory(), dir_.filePath("share") + "/kov8130/");
+    EXPECT_EQ(UserDataDirectory(), dir_.filePath("share") + "/KOV/KOV-8130/");
     qputenv("KOV_DATA_DIR", dir_.filePath("from-env").toUtf8());
     EXPECT_EQ(UserDataDirectory(), dir_.filePath("from-env") + "/");
     SetUserDataDirectory(dir_.filePath("set"));

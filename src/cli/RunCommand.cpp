@@ -17,6 +17,8 @@
 #include "model/Text.h"
 #include "settings/Folders.h"
 
+#include <QFile>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -103,7 +105,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
     options.Times = times;
     options.DownloadFirst = download;
     options.DownloadEveryRun = false;
-    options.ScriptPath = TestScriptPath().toStdString();
+    options.ScriptPath = QFile::encodeName(TestScriptPath()).toStdString();
     options.Caption = caption;
     int failure = -1;
     bool anyRunFailed = false;

@@ -3,18 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <string>
+
+#include "settings/Folders.h"
 
 namespace kov::panel {
 
 QString PanelScriptPath()
 {
-    QString folder = qEnvironmentVariable("KOV_DATA_DIR");
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    return QDir(folder).filePath(QStringLiteral("data/fptemp.rtp"));
+    return FrontPanelScriptPath();
 }
 
 bool WritePanelScript(const QString& path, const std::string& text, QString* error)

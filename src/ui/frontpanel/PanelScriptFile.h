@@ -6,8 +6,7 @@
 
 namespace kov::panel {
 
-// "data/fptemp.rtp" below the user's data folder (KOV_DATA_DIR when set, else the program's
-// application data location).
+// FrontPanelScriptPath(): "data/fptemp.rtp" below the user's data folder (KOV_DATA_DIR when set).
 QString PanelScriptPath();
 
 // Writes text to path, creating its folder; the file is replaced only once the text is complete.

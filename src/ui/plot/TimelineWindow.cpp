@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "model/RTA_Test.h"
-#include "settings/RecordsSettings.h"
+#include "settings/Folders.h"
 #include "ui/common/Prompt.h"
 #include "ui/common/QtText.h"
 #include "ui/editor/TStateFRM.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/frontpanel/PhasorGeometry.h"
+#include "ui/common/QtText.h"
 
 namespace kov {
 
@@ -138,7 +139,7 @@ void PhasorDiagram::paintEvent(QPaintEvent*)
             length = std::max(length, drawVector(c.magnitude, c.angle, false));
         const double shownAngle = c.applied ? c.appliedAngle : c.angle;
         const Point at = PhasorTip(centre, LabelRadius(length, radius), 1, 1, shownAngle);
-        const QString label = QString::fromStdString(c.label).trimmed();
+        const QString label = ToQt(c.label).trimmed();
         painter.setPen(colour);
         painter.drawText(QPointF(at.x - metrics.horizontalAdvance(label) / 2.0, at.y + metrics.ascent() / 2.0), label);
     }

@@ -21,6 +21,7 @@
 #include "settings/Settings.h"
 #include "ui/common/FormPosition.h"
 #include "ui/common/Prompt.h"
+#include "ui/common/QtText.h"
 #include "ui/frontpanel/PanelCodes.h"
 #include "ui/frontpanel/PanelScriptFile.h"
 #include "ui/frontpanel/PanelSettings.h"
@@ -62,7 +63,7 @@ QDoubleSpinBox* SpinEdit(QWidget* parent, const QString& name, int decimals, dou
 
 std::string FieldText(const QDoubleSpinBox* spin)
 {
-    return QString::number(spin->value(), 'f', 2).toStdString();
+    return FromQt(QString::number(spin->value(), 'f', 2));
 }
 
 double ReadNumber(const QString& text)
@@ -74,7 +75,7 @@ double ReadNumber(const QString& text)
 
 bool SameRelay(const std::string& a, const std::string& b)
 {
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+    return ToQt(a).compare(ToQt(b), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -323,7 +324,7 @@ void TFPanelFRM::InitPanel()
     for (int entry = 1; entry <= kNextStateCount; ++entry)
         state.SetNextState(entry, 1);
     RestorePanelValues();
-    lblRelay->setText(QString::fromStdString(panelTest_->RelayName()));
+    lblRelay->setText(ToQt(panelTest_->RelayName()));
     mFreq->setValue(state.InitialFrequency());
     state.SetMaxTime(RunTime{200000000, "MSEC"});
     for (int i = 1; i <= 12; ++i) {
@@ -332,12 +333,12 @@ void TFPanelFRM::InitPanel()
         const ChannelSetting* setting = state.Channel(i);
         const bool used = !label.empty() && setting;
         if (used) {
-            lblChan[k]->setText(QString::fromStdString(label).remove(QRegularExpression(QStringLiteral("^\\s+"))));
+            lblChan[k]->setText(ToQt(label).remove(QRegularExpression(QStringLiteral("^\\s+"))));
             // The upper limit first, so a stored magnitude up to it is kept.
             mChan[k]->setMaximum(panelTest_->ChannelScale(i) * panel::kMagnitudeLimitFactor);
             mChan[k]->setValue(setting->Magnitude);
             aChan[k]->setValue(setting->Phase);
-            mChan[k]->setSuffix(QLatin1Char(' ') + QString::fromStdString(panelTest_->ChannelUnit(i)).trimmed());
+            mChan[k]->setSuffix(QLatin1Char(' ') + ToQt(panelTest_->ChannelUnit(i)).trimmed());
         } else {
             lblChan[k]->clear();
             mChan[k]->setSuffix(QString());
@@ -359,14 +360,14 @@ void TFPanelFRM::InitPanel()
 
 void TFPanelFRM::RestorePanelValues()
 {
-    const QString current = QString::fromStdString(panelTest_->RelayName());
+    const QString current = ToQt(panelTest_->RelayName());
     const panel::StoredPanel stored = panel::ReadStoredPanel(current);
     bool reset = false;
     if (stored.relayType.compare(current, Qt::CaseInsensitive) != 0) {
         // Values kept for another relay fit this one only when both use the same channel type.
         std::vector<std::string> sharing;
         if (CurrentUut)
-            CurrentUut->RelaysSharing(stored.relayType.toStdString(), sharing);
+            CurrentUut->RelaysSharing(FromQt(stored.relayType), sharing);
         const bool shares = std::any_of(sharing.begin(), sharing.end(), [&](const std::string& name) {
             return SameRelay(name, panelTest_->RelayName());
         });
@@ -394,10 +395,10 @@ void TFPanelFRM::SavePanelValues()
     for (int i = 1; i <= 12; ++i) {
         const std::size_t k = static_cast<std::size_t>(i - 1);
         if (!panelTest_->ChannelLabel(i).empty())
-            channels[k] = std::make_pair(QString::fromStdString(FieldText(mChan[k])),
-                                         QString::fromStdString(FieldText(aChan[k])));
+            channels[k] = std::make_pair(ToQt(FieldText(mChan[k])),
+                                         ToQt(FieldText(aChan[k])));
     }
-    panel::WriteStoredPanel(QString::fromStdString(panelTest_->RelayName()), mFreq->text(), channels);
+    panel::WriteStoredPanel(ToQt(panelTest_->RelayName()), mFreq->text(), channels);
 }
 
 void TFPanelFRM::SetFrequencyLimits(bool starting)
@@ -449,13 +450,13 @@ void TFPanelFRM::StartClick()
     const QString path = ScriptPath();
     QString error;
     if (!panel::WritePanelScript(path, panel::PanelScriptText(*panelTest_, samplesPerCycle_, sampleTicks_), &error)) {
-        CurrentPrompt().Message(this, QString::fromStdString(LoadMessage(msg::Err28)) + QStringLiteral(" : ") + path +
+        CurrentPrompt().Message(this, ToQt(LoadMessage(msg::Err28)) + QStringLiteral(" : ") + path +
                                           QStringLiteral("."));
         ShowStopped(false);
         return;
     }
     QPointer<TFPanelFRM> self(this);
-    const bool started = comm_.Download(path.toStdString(), kCaption, [self](QObject*, int code) {
+    const bool started = comm_.Download(PathFromQt(path), kCaption, [self](QObject*, int code) {
         if (self)
             self->DownloadFinished(code);
     }, true);
@@ -472,7 +473,7 @@ void TFPanelFRM::DownloadFinished(int code)
 {
     if (code != 0) {
         if (code != msg::ComErr04)
-            CurrentPrompt().Message(this, QString::fromStdString(LoadMessage(static_cast<MessageId>(code))));
+            CurrentPrompt().Message(this, ToQt(LoadMessage(static_cast<MessageId>(code))));
         ShowStopped(false);
         return;
     }
@@ -520,7 +521,7 @@ void TFPanelFRM::RunFinished(int code)
             CurrentPrompt().Beep();
             CurrentPrompt().Ask(this, QString::fromLatin1(kOverflowWarning), Prompt::Icon::Warning, Prompt::Buttons::Ok);
         } else if (code != msg::ComErr05) {
-            CurrentPrompt().Message(this, QString::fromStdString(LoadMessage(static_cast<MessageId>(code))));
+            CurrentPrompt().Message(this, ToQt(LoadMessage(static_cast<MessageId>(code))));
         }
     }
     if (runStarted_)

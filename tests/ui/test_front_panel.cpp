@@ -29,6 +29,7 @@ public:
         : bench(Arguments(log.filePath(QStringLiteral("ktu.log")), extra))
     {
         qputenv("KOV_DATA_DIR", data.path().toUtf8());
+        SetUserDataDirectory(data.path());
         bench.OpenSample(QStringLiteral("overcurrent.rta"));
     }
     ~PanelBench() { qunsetenv("KOV_DATA_DIR"); }

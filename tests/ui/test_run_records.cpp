@@ -26,6 +26,7 @@ public:
         : RunBench(simArguments), previousDataFolder(qgetenv("KOV_DATA_DIR"))
     {
         qputenv("KOV_DATA_DIR", data.path().toLocal8Bit());
+        SetUserDataDirectory(data.path());
         databasePath = data.filePath(QStringLiteral("records.sqlite"));
         SetDatabaseSetting(databasePath);
     }

@@ -60,7 +60,9 @@ protected:
         PortSender sender;
         EXPECT_TRUE(sender.Open(Path("host")));
         XModemSender::Options options;
-        options.ReplyTimeoutMs = 1500;
+        // Long enough that rx answers a clean block in time on a loaded machine (tests run side by
+        // side): a retry on the clean line then means a fault, not a slow scheduler.
+        options.ReplyTimeoutMs = 4000;
         sender.sender.SetOptions(options);
         sender.sender.Start(QByteArray::fromStdString(data));
         // rx flushes its terminal as it exits, which on a pseudo-terminal can swallow its last

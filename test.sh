@@ -6,10 +6,10 @@ cd "$(dirname "$0")"
 ./scripts/ensure-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
-# Most of the time of the link, run and records tests goes waiting on the KTU's timers and on
-# child processes, and every test keeps to its own folders, settings and ports: twice as many
-# tests as cores keep the cores busy (KOV_TEST_JOBS overrides).
-test_jobs=${KOV_TEST_JOBS:-$((2 * jobs))}
+# As many tests at once as cores (KOV_TEST_JOBS overrides): the link tests measure the KTU's
+# answers against time-outs, and with twice as many tests as cores a loaded machine made them miss
+# (an XModem start handshake repeated, a refused download answered after the wait).
+test_jobs=${KOV_TEST_JOBS:-$jobs}
 
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -145,13 +145,14 @@ TEST_F(PlotViews, ClickingAVectorPutsTheCursorOnItsChannelsRow)
     QCoreApplication::processEvents();
     auto* extended = Find<PhasorWidget>("ExtPhasors");
     const plotpaint::PhasorFrame ext = extended->Frame();
-    const plot::PhasorVector& last = extended->Diagram().Vectors.back();
+    // The click rebuilds the diagram: keep the channel, not a reference into it.
+    const int lastChannel = extended->Diagram().Vectors.back().Channel;
     QTest::mouseClick(extended, Qt::LeftButton, {},
                       ext.LegendRow(static_cast<int>(extended->Diagram().Vectors.size()) - 1).center().toPoint());
     QCoreApplication::processEvents();
     QTableWidget* channels = Find<QTableWidget>("ChValStrGrid");
     EXPECT_EQ(QApplication::focusWidget(), channels);
-    EXPECT_EQ(channels->currentRow(), last.Channel - 1);
+    EXPECT_EQ(channels->currentRow(), lastChannel - 1);
     // Empty space is no target.
     EXPECT_EQ(plotpaint::HitTestPhasorFrame(extended->Diagram(), ext, ext.Area.bottomRight() - QPointF(2, 2)), 0);
 }

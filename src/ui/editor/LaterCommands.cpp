@@ -33,20 +33,20 @@ bool Ready(TStateFRM& form, QAction* action)
 
 void TStateFRM::Print1Click()
 {
-    if (Ready(*this, act_.Print) && test_)
-        ShowPrintSelection(*test_, this);
+    if (Ready(*this, act_.Print) && document_.Test())
+        ShowPrintSelection(*document_.Test(), this);
 }
 
 void TStateFRM::RelayConfiguration1Click()
 {
-    if (!Ready(*this, act_.RelayConfiguration) || !test_)
+    if (!Ready(*this, act_.RelayConfiguration) || !document_.Test())
         return;
     RelayConfiguration configuration;
-    if (!EditTestConfiguration(this, *test_, configuration))
+    if (!EditTestConfiguration(this, *document_.Test(), configuration))
         return;
-    test_->SetDescription("");
-    test_->ApplyConfiguration(configuration);
-    ShowTest();
+    document_.Test()->SetDescription("");
+    document_.Test()->ApplyConfiguration(configuration);
+    document_.AnnounceTestRewritten();
 }
 
 void TStateFRM::UutDatabase1Click()
@@ -57,20 +57,20 @@ void TStateFRM::UutDatabase1Click()
 
 void TStateFRM::FrontPanel1Click()
 {
-    if (!Ready(*this, act_.FrontPanel) || !test_)
+    if (!Ready(*this, act_.FrontPanel) || !document_.Test())
         return;
     // The panel drives the KTU through the communication window of the run commands.
     RunCommands* commands = RunCommands::Of(*this);
     if (commands && commands->Comm())
-        ShowFrontPanel(this, *commands->Comm(), *test_);
+        ShowFrontPanel(this, *commands->Comm(), *document_.Test());
 }
 
 void TStateFRM::ComtradeClick()
 {
-    if (testLockedByRun_ || !Ready(*this, act_.Comtrade) || !test_ || !CurrentState())
+    if (testLockedByRun_ || !Ready(*this, act_.Comtrade) || !document_.Test() || !CurrentState())
         return;
     // The channel of the focused row of a channel grid, else the test's first channel in use.
-    int startChannel = test_->FirstUsedChannel();
+    int startChannel = document_.Test()->FirstUsedChannel();
     QWidget* focus = focusWidget();
     if (focus == ui_.ChValStrGrid && ui_.ChValStrGrid->currentRow() >= 0)
         startChannel = ui_.ChValStrGrid->currentRow() + 1;
@@ -80,13 +80,13 @@ void TStateFRM::ComtradeClick()
             if (label && FindChannelByLabel(label->text()) >= 1)
                 startChannel = FindChannelByLabel(label->text());
         }
-    const std::string recordFolder = std::filesystem::path(test_->FileName()).parent_path().string();
-    ShowComtradeDialog(this, *test_, CurrentStateNumber(), startChannel, recordFolder,
+    const std::string recordFolder = std::filesystem::path(document_.Test()->FileName()).parent_path().string();
+    ShowComtradeDialog(this, *document_.Test(), CurrentStateNumber(), startChannel, recordFolder,
                        [this](int channel, const QString& magnitude, const QString& ramp, const QString& phase) {
                            SetChannelCells(channel, magnitude, ramp, phase);
                        });
+    document_.AnnounceStateEdited(CurrentStateNumber());
     ShowPlots();
-    UpdateTitle();
 }
 
 }  // namespace kov

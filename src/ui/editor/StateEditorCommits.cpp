@@ -46,7 +46,7 @@ void TStateFRM::CommitPendingEdit()
 void TStateFRM::Commit(QWidget* control)
 {
     const ControlInfo* info = InfoOf(control);
-    if (!info || !test_ || !CurrentState()) {
+    if (!info || !document_.Test() || !CurrentState()) {
         editValid_ = true;
         return;
     }
@@ -113,6 +113,7 @@ void TStateFRM::CommitMemo(QPlainTextEdit* memo, int panel)
     RTA_State* state = CurrentState();
     const QString text = memo->toPlainText().split(QLatin1Char('\n')).join(QLatin1Char(' '));
     state->SetName(FromQt(text));
+    document_.AnnounceStateEdited(CurrentStateNumber());
     const QString stored = ToQt(state->Name());
     QPlainTextEdit* other = panel == 0 ? ui_.Panels[selectedPanel_ - 1].StdStateDescMemo : ui_.StateDescMemo;
     if (other->toPlainText() != stored)
@@ -130,6 +131,7 @@ void TStateFRM::CommitTime(QLineEdit* edit, int panel)
         return;
     }
     state->SetMaxTime(runTime);
+    document_.AnnounceStateEdited(CurrentStateNumber());
     const QString text = ToQt(FixedText(runTime.Value));
     edit->setText(text);
     (panel == 0 ? ui_.Panels[selectedPanel_ - 1].StdTimeEdit : ui_.MTTimeEdit)->setText(text);
@@ -145,6 +147,7 @@ void TStateFRM::CommitUnit(QLineEdit* edit, int panel)
         return;
     }
     state->SetMaxTime(runTime);
+    document_.AnnounceStateEdited(CurrentStateNumber());
     (panel == 0 ? ui_.Panels[selectedPanel_ - 1].StdMTUnitEdit : ui_.MTUnitEdit)->setText(ToQt(runTime.Unit));
 }
 
@@ -161,6 +164,7 @@ void TStateFRM::CommitExtendedFrequency(QLineEdit* edit)
         Refuse(status, edit);
         return;
     }
+    document_.AnnounceStateEdited(CurrentStateNumber());
     ui_.IFreqEdit->setText(ToQt(state->InitialFrequencyText()));
     ui_.FFreqEdit->setText(ToQt(state->FinalFrequencyText()));
     ui_.Panels[selectedPanel_ - 1].StdFreqEdit->setText(ToQt(state->InitialFrequencyText()));
@@ -177,6 +181,7 @@ void TStateFRM::CommitStandardFrequency(QLineEdit* edit)
         Refuse(status, edit);
         return;
     }
+    document_.AnnounceStateEdited(CurrentStateNumber());
     ui_.IFreqEdit->setText(ToQt(state->InitialFrequencyText()));
     ui_.FFreqEdit->setText(ToQt(state->FinalFrequencyText()));
     edit->setText(ToQt(state->InitialFrequencyText()));
@@ -208,17 +213,18 @@ bool TStateFRM::CommitAnalogRow(QTableWidget* grid, int panel, int row)
     if (const ChannelSetting* setting = state->Channel(channel))
         before = *setting;
     // A COMTRADE record named relative to the test is looked for beside the test file as well.
-    const std::string recordFolder = std::filesystem::path(test_->FileName()).parent_path().string();
+    const std::string recordFolder = std::filesystem::path(document_.Test()->FileName()).parent_path().string();
     const Status status = state->ParseChannel(std::to_string(channel), FromQt(magnitude), ramp, FromQt(phase),
-                                              test_->Configuration(), recordFolder);
+                                              document_.Test()->Configuration(), recordFolder);
     if (status != 0) {
         if (before && before->Kind == ChannelKind::Phasor)
             state->ParseChannel(std::to_string(channel), Number(before->Magnitude), Number(before->Ramp),
-                                Number(before->Phase), test_->Configuration(), recordFolder);
+                                Number(before->Phase), document_.Test()->Configuration(), recordFolder);
         return Refuse(status, grid, row, grid->currentRow() == row ? grid->currentColumn() : 1);
     }
     analogEditPending_ = false;
     editValid_ = true;
+    document_.AnnounceStateEdited(CurrentStateNumber());
     const bool refill = refillGuard_;
     refillGuard_ = true;
     ShowAnalogRow(ui_.ChValStrGrid, channel - 1, *state, channel, true);
@@ -256,6 +262,7 @@ bool TStateFRM::CommitInputRow(QTableWidget* grid, int panel, int row)
         return Refuse(status, grid, row, grid->currentRow() == row ? grid->currentColumn() : 1);
     inputEditPending_ = false;
     editValid_ = true;
+    document_.AnnounceStateEdited(CurrentStateNumber());
     const bool refill = refillGuard_;
     refillGuard_ = true;
     ShowExtendedInputRow(input, *state);
@@ -273,8 +280,10 @@ void TStateFRM::CommitNextStateRow(int row)
     std::int32_t value = 0;
     // Text that is not a state number is dropped without a message, and the cell shows again the
     // entry the state holds (never a value that was not taken).
-    if (ValidStateNumber(FromQt(CellText(ui_.SSelStrGrid, row, 3).trimmed()), value))
+    if (ValidStateNumber(FromQt(CellText(ui_.SSelStrGrid, row, 3).trimmed()), value)) {
         state->SetNextState(row + 1, value);
+        document_.AnnounceStateEdited(CurrentStateNumber());
+    }
     if (QTableWidgetItem* cell = ui_.SSelStrGrid->item(row, 3); cell && cell->text() != ToQt(state->NextStateText(row + 1))) {
         const bool refill = refillGuard_;
         refillGuard_ = true;
@@ -304,6 +313,7 @@ void TStateFRM::ToggleOutput(QLineEdit* toggle)
     const bool open = toggle->text() != QLatin1String("O");
     const QString text = open ? QStringLiteral("O") : QStringLiteral("C");
     state->SetOutput(output, open ? 1 : 0);
+    document_.AnnounceStateEdited(CurrentStateNumber());
     ShowToggle(toggle, text);
     if (info->panel == 0) {
         if (output <= 6)
@@ -322,7 +332,7 @@ int TStateFRM::PanelOf(QTableWidget* grid) const
 
 void TStateFRM::OnCurrentCellChanged(QTableWidget* grid, int row, int column, int previousRow, int previousColumn)
 {
-    if (refillGuard_ || !test_)
+    if (refillGuard_ || !document_.Test())
         return;
     const ControlInfo* info = InfoOf(grid);
     if (!info)

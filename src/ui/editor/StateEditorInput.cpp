@@ -243,7 +243,8 @@ void TStateFRM::TurnComtradeIntoPhasor(QTableWidget* grid, int panel, int row)
     const int channel = panel == 0 ? row + 1 : FindChannelByLabel(CellText(grid, row, 0));
     if (channel < 1)
         return;
-    state->ParseChannel(std::to_string(channel), "1.0", "0.0", "0.0", test_->Configuration());
+    state->ParseChannel(std::to_string(channel), "1.0", "0.0", "0.0", document_.Test()->Configuration());
+    document_.AnnounceStateEdited(CurrentStateNumber());
     const bool refill = refillGuard_;
     refillGuard_ = true;
     SetCell(grid, row, 1, ToQt(state->MagnitudeText(channel)));
@@ -290,7 +291,7 @@ void TStateFRM::ShowComtradePopup(QTableWidget* grid, const QPoint& globalPositi
 
 void TStateFRM::PanelClicked(int panel)
 {
-    if (refillGuard_ || !test_ || firstShownState_ + panel - 1 > test_->StateCount())
+    if (refillGuard_ || !document_.Test() || firstShownState_ + panel - 1 > document_.Test()->StateCount())
         return;
     CommitPendingEdit();
     if (!editValid_)

@@ -12,9 +12,7 @@
 
 #include "model/RTA_Test.h"
 #include "ui/editor/StatePopup.h"
-#include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
-#include "ui/verdicts/VerdictCommands.h"
 #include "ui/common/QtText.h"
 
 namespace kov {
@@ -55,19 +53,19 @@ QString StateCaption(int number)
 
 QString TStateFRM::MagnitudeCellText(const RTA_State& state, int channel) const
 {
-    if (test_->ChannelLabel(channel).empty())
+    if (document_.Test()->ChannelLabel(channel).empty())
         return {};
     if (const ChannelSetting* setting = state.Channel(channel)) {
         if (setting->Kind == ChannelKind::Comtrade)
             return QStringLiteral("COMTRADE");
         return ToQt(state.MagnitudeText(channel));
     }
-    return test_->HasComtrade() ? QStringLiteral("COMTRADE") : QString();
+    return document_.Test()->HasComtrade() ? QStringLiteral("COMTRADE") : QString();
 }
 
 QString TStateFRM::PhaseCellText(const RTA_State& state, int channel) const
 {
-    if (test_->ChannelLabel(channel).empty())
+    if (document_.Test()->ChannelLabel(channel).empty())
         return {};
     if (const ChannelSetting* setting = state.Channel(channel)) {
         if (setting->Kind == ChannelKind::Comtrade)
@@ -79,7 +77,7 @@ QString TStateFRM::PhaseCellText(const RTA_State& state, int channel) const
 
 QString TStateFRM::RampCellText(const RTA_State& state, int channel) const
 {
-    if (test_->ChannelLabel(channel).empty())
+    if (document_.Test()->ChannelLabel(channel).empty())
         return {};
     const ChannelSetting* setting = state.Channel(channel);
     if (setting && setting->Kind == ChannelKind::Phasor)
@@ -101,7 +99,7 @@ void TStateFRM::ShowExtendedInputRow(int input, const RTA_State& state)
     QTableWidget* grid = ui_.InputStrGrid;
     const int row = input - 1;
     const InputSetting* setting = state.Input(input);
-    if (setting && !test_->InputLabel(input).empty()) {
+    if (setting && !document_.Test()->InputLabel(input).empty()) {
         SetCell(grid, row, 1, ToQt(state.InputFunctionText(input)));
         SetCell(grid, row, 2, ToQt(state.InputDelayText(input)));
         SetCell(grid, row, 3, ToQt(setting->ResultUnit));
@@ -116,7 +114,7 @@ void TStateFRM::ShowExtendedInputRow(int input, const RTA_State& state)
 void TStateFRM::ShowStandardInputRow(QTableWidget* grid, int input, const RTA_State& state)
 {
     const int row = input - 1;
-    if (state.Input(input) && !test_->InputLabel(input).empty()) {
+    if (state.Input(input) && !document_.Test()->InputLabel(input).empty()) {
         SetCell(grid, row, 1, ToQt(state.InputFunctionText(input)));
         SetCell(grid, row, 2, ToQt(state.InputDelayText(input)));
         SetCell(grid, row, 3, ToQt(state.InputTerminateText(input)));
@@ -196,35 +194,35 @@ void TStateFRM::ShowHeaders()
 
 void TStateFRM::ShowLabels()
 {
-    if (!test_) {
+    if (!document_.Test()) {
         ui_.SSelStrGrid->setHorizontalHeaderLabels({QString(), QString(), QString(), QStringLiteral("NEXT STATE")});
         return;
     }
     for (int i = 1; i <= 12; ++i)
-        SetCell(ui_.ChValStrGrid, i - 1, 0, ToQt(test_->ChannelLabel(i)));
+        SetCell(ui_.ChValStrGrid, i - 1, 0, ToQt(document_.Test()->ChannelLabel(i)));
     for (StandardPanel& panel : ui_.Panels) {
         for (int r = 0; r < 7; ++r)
             SetCell(panel.StdAnalogGrid, r, 0, QString());
         int row = 0;
         for (int i = 1; i <= 12 && row < 7; ++i) {
-            const QString label = ToQt(test_->ChannelLabel(i));
+            const QString label = ToQt(document_.Test()->ChannelLabel(i));
             if (!label.isEmpty())
                 SetCell(panel.StdAnalogGrid, row++, 0, label);
         }
         for (int i = 1; i <= 4; ++i)
-            SetCell(panel.StdInputGrid, i - 1, 0, ToQt(test_->InputLabel(i)));
+            SetCell(panel.StdInputGrid, i - 1, 0, ToQt(document_.Test()->InputLabel(i)));
     }
     for (int i = 1; i <= 6; ++i)
-        SetCell(ui_.InputStrGrid, i - 1, 0, ToQt(test_->InputLabel(i)));
+        SetCell(ui_.InputStrGrid, i - 1, 0, ToQt(document_.Test()->InputLabel(i)));
     ShowOutputLabels();
-    ui_.SSelStrGrid->setHorizontalHeaderLabels({ToQt(test_->InputLabel(3)), ToQt(test_->InputLabel(2)),
-                                                ToQt(test_->InputLabel(1)), QStringLiteral("NEXT STATE")});
+    ui_.SSelStrGrid->setHorizontalHeaderLabels({ToQt(document_.Test()->InputLabel(3)), ToQt(document_.Test()->InputLabel(2)),
+                                                ToQt(document_.Test()->InputLabel(1)), QStringLiteral("NEXT STATE")});
 }
 
 void TStateFRM::ShowOutputLabels()
 {
     auto show = [this](QLabel* label, QLineEdit* toggle, int output) {
-        const QString configured = ToQt(test_->OutputLabel(output));
+        const QString configured = ToQt(document_.Test()->OutputLabel(output));
         const bool used = !configured.isEmpty();
         label->setText(used ? configured : QStringLiteral("OUT") + QString::number(output));
         label->setEnabled(used);
@@ -245,25 +243,21 @@ void TStateFRM::ShowTest()
     SelectPanel(1, 1, true);
     ShowHeaders();
     RefreshPanels();
-    UpdateTitle();
     analogEditPending_ = false;
     inputEditPending_ = false;
     reportingGuard_ = false;
     FillStatePopup(true);
-    RefreshRunVerdict(*this);
     editValid_ = true;
     refillGuard_ = refill;
-    if (resultViewer_)
-        resultViewer_->Refresh();
 }
 
 void TStateFRM::RefreshPanels()
 {
-    if (!test_)
+    if (!document_.Test())
         return;
     const bool refill = refillGuard_;
     refillGuard_ = true;
-    const int count = test_->StateCount();
+    const int count = document_.Test()->StateCount();
     for (int p = 1; p <= 3; ++p) {
         if (p <= count)
             ShowPanel(p);
@@ -272,17 +266,14 @@ void TStateFRM::RefreshPanels()
     }
     HighlightSelectedPanel();
     ShowCurrentState();
-    ShowTotalStates();
     refillGuard_ = refill;
-    if (resultViewer_)
-        resultViewer_->ShowState();
 }
 
 void TStateFRM::ShowPanel(int p)
 {
     StandardPanel& panel = ui_.Panels[p - 1];
     const int number = firstShownState_ + p - 1;
-    const RTA_State* state = test_ ? test_->State(number) : nullptr;
+    const RTA_State* state = document_.Test() ? document_.Test()->State(number) : nullptr;
     if (!state) {
         panel.pnlState->setVisible(false);
         return;
@@ -304,7 +295,7 @@ void TStateFRM::ShowPanel(int p)
         }
     }
     for (int i = 1; i <= 6; ++i)
-        ShowToggle(panel.OcsEdit[i - 1], test_->OutputLabel(i).empty() ? QStringLiteral("O")
+        ShowToggle(panel.OcsEdit[i - 1], document_.Test()->OutputLabel(i).empty() ? QStringLiteral("O")
                                                                         : ToQt(state->OutputText(i)).trimmed().toUpper());
     for (int i = 1; i <= 4; ++i)
         ShowStandardInputRow(panel.StdInputGrid, i, *state);
@@ -333,7 +324,7 @@ void TStateFRM::ShowCurrentState()
     for (int i = 1; i <= 6; ++i)
         ShowExtendedInputRow(i, *state);
     for (int i = 1; i <= 10; ++i)
-        ShowToggle(ui_.OcsEdit[i - 1], test_->OutputLabel(i).empty() ? QStringLiteral("O")
+        ShowToggle(ui_.OcsEdit[i - 1], document_.Test()->OutputLabel(i).empty() ? QStringLiteral("O")
                                                                      : ToQt(state->OutputText(i)).trimmed().toUpper());
     for (int k = 1; k <= 8; ++k)
         SetCell(ui_.SSelStrGrid, k - 1, 3, ToQt(state->NextStateText(k)));
@@ -344,7 +335,7 @@ void TStateFRM::ShowCurrentState()
 void TStateFRM::ShowTotalStates()
 {
     ui_.lblTotalStates->setText(QStringLiteral("Total Test States: ") +
-                                QString::number(test_ ? test_->StateCount() : 0));
+                                QString::number(document_.Test() ? document_.Test()->StateCount() : 0));
 }
 
 void TStateFRM::HighlightSelectedPanel()
@@ -365,8 +356,6 @@ void TStateFRM::HighlightSelectedPanel()
         ui_.Panels[p - 1].pnlState->setLineWidth(p == selectedPanel_ ? 2 : 1);
     }
     UpdateNavigation();
-    if (resultViewer_)
-        resultViewer_->ShowState();
 }
 
 void TStateFRM::SetPanelAccelerators(int p, bool on)
@@ -413,6 +402,7 @@ void TStateFRM::SelectPanel(int first, int panel, bool moveFocus)
 
     firstShownState_ = first;
     selectedPanel_ = panel;
+    document_.SetCurrentStateNumber(first + panel - 1);
     if (target && target->isVisible() && target->isEnabled() && target != QApplication::focusWidget()) {
         // The control was committed by the command that moves; the move itself commits nothing.
         const bool moving = movingFocus_;
@@ -454,7 +444,7 @@ void TStateFRM::ResetGridCursors(QWidget* except)
 
 void TStateFRM::UpdateNavigation()
 {
-    const int count = test_ ? test_->StateCount() : 0;
+    const int count = document_.Test() ? document_.Test()->StateCount() : 0;
     act_.NextState->setEnabled(CurrentStateNumber() < count);
     act_.PrevState->setEnabled(CurrentStateNumber() > 1);
     act_.MoveState->setEnabled(count > 1);
@@ -463,10 +453,10 @@ void TStateFRM::UpdateNavigation()
 
 int TStateFRM::FindChannelByLabel(const QString& text) const
 {
-    if (!test_)
+    if (!document_.Test())
         return -1;
     for (int i = 1; i <= 12; ++i) {
-        if (ToQt(test_->ChannelLabel(i)) == text && !text.isEmpty())
+        if (ToQt(document_.Test()->ChannelLabel(i)) == text && !text.isEmpty())
             return i;
     }
     return -1;
@@ -474,9 +464,9 @@ int TStateFRM::FindChannelByLabel(const QString& text) const
 
 int TStateFRM::StandardRowOfChannel(int channel) const
 {
-    if (!test_)
+    if (!document_.Test())
         return -1;
-    const QString label = ToQt(test_->ChannelLabel(channel));
+    const QString label = ToQt(document_.Test()->ChannelLabel(channel));
     if (label.isEmpty())
         return -1;
     const QTableWidget* grid = ui_.Panels[0].StdAnalogGrid;

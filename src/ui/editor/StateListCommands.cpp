@@ -9,7 +9,6 @@
 #include "model/RTA_Test.h"
 #include "ui/common/Prompt.h"
 #include "ui/editor/StatePopup.h"
-#include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
 
 namespace kov {
@@ -28,7 +27,7 @@ QString LimitText(const char* what)
 
 void TStateFRM::FillStatePopup(bool full)
 {
-    const int count = test_ ? test_->StateCount() : 0;
+    const int count = document_.Test() ? document_.Test()->StateCount() : 0;
     if (full)
         statePopup_->Rebuild(count);
     else
@@ -37,7 +36,7 @@ void TStateFRM::FillStatePopup(bool full)
 
 void TStateFRM::GoToState(int number)
 {
-    if (!test_ || number < 1 || number > test_->StateCount())
+    if (!document_.Test() || number < 1 || number > document_.Test()->StateCount())
         return;
     int first = firstShownState_;
     int panel = selectedPanel_;
@@ -57,6 +56,7 @@ void TStateFRM::GoToState(int number)
         SelectPanel(first, panel, true);
     else
         firstShownState_ = first;
+    document_.SetCurrentStateNumber(first + panel - 1);
     RefreshPanels();
 }
 
@@ -80,7 +80,7 @@ int TStateFRM::ChooseFromStatePopup(bool withToEnd)
     if (withToEnd)
         statePopup_->RemoveExtra();
     if (popupChoice_ == kToEnd)
-        return test_->StateCount() + 1;
+        return document_.Test()->StateCount() + 1;
     bool ok = false;
     const int number = popupChoice_.toInt(&ok);
     return ok ? number : -1;
@@ -89,16 +89,16 @@ int TStateFRM::ChooseFromStatePopup(bool withToEnd)
 void TStateFRM::NextStateClick()
 {
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return;
-    if (CurrentStateNumber() < test_->StateCount())
+    if (CurrentStateNumber() < document_.Test()->StateCount())
         GoToState(CurrentStateNumber() + 1);
 }
 
 void TStateFRM::PrevStateClick()
 {
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return;
     if (CurrentStateNumber() > 1)
         GoToState(CurrentStateNumber() - 1);
@@ -107,7 +107,7 @@ void TStateFRM::PrevStateClick()
 void TStateFRM::GoToStateClick()
 {
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return;
     // The choice is not cleared first: dismissing the popup repeats the last choice of any popup.
     QAction* chosen = CurrentPrompt().Popup(*statePopup_, StatePopupPosition(act_.GoToState));
@@ -115,7 +115,7 @@ void TStateFRM::GoToStateClick()
         popupChoice_ = chosen->text();
     bool ok = false;
     int number = popupChoice_.toInt(&ok);
-    if (!ok || number < 1 || number > test_->StateCount())
+    if (!ok || number < 1 || number > document_.Test()->StateCount())
         number = firstShownState_;
     GoToState(number);
 }
@@ -123,11 +123,11 @@ void TStateFRM::GoToStateClick()
 void TStateFRM::GoToStateFromViewer()
 {
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return;
     bool ok = false;
     int number = popupChoice_.toInt(&ok);
-    if (!ok || number < 1 || number > test_->StateCount())
+    if (!ok || number < 1 || number > document_.Test()->StateCount())
         number = firstShownState_;
     GoToState(number);
 }
@@ -137,11 +137,12 @@ void TStateFRM::InsertStateClick()
     if (testLockedByRun_)
         return;  // the run's results are numbered by the states as they are now
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return;
-    if (test_->EditStateList(StateListInsert, 1, CurrentStateNumber()) != 0)
+    if (document_.Test()->EditStateList(StateListInsert, 1, CurrentStateNumber()) != 0)
         return;
     FillStatePopup(false);
+    document_.AnnounceStateListEdited();
     RefreshPanels();
 }
 
@@ -150,18 +151,19 @@ void TStateFRM::AppendStateClick()
     if (testLockedByRun_)
         return;  // the run's results are numbered by the states as they are now
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return;
-    const int count = test_->StateCount();
+    const int count = document_.Test()->StateCount();
     if (count >= kMaxStates) {
         CurrentPrompt().Information(this, LimitText("Append operation failed. "));
         return;
     }
-    if (test_->EditStateList(StateListAppend, 1, count + 1) != 0)
+    if (document_.Test()->EditStateList(StateListAppend, 1, count + 1) != 0)
         return;
     FillStatePopup(false);
+    document_.AnnounceStateListEdited();
     RefreshPanels();
-    GoToState(test_->StateCount());
+    GoToState(document_.Test()->StateCount());
 }
 
 void TStateFRM::DeleteStateClick()
@@ -169,17 +171,18 @@ void TStateFRM::DeleteStateClick()
     if (testLockedByRun_)
         return;  // the run's results are numbered by the states as they are now
     CommitPendingEdit();
-    if (!editValid_ || !test_ || test_->StateCount() <= 1)
+    if (!editValid_ || !document_.Test() || document_.Test()->StateCount() <= 1)
         return;
     const int current = CurrentStateNumber();
     if (CurrentPrompt().Ask(this, QStringLiteral("Delete state ") + QString::number(current) + QStringLiteral("?"),
                             Prompt::Icon::Question, Prompt::Buttons::OkCancel) != Prompt::Answer::Ok ||
         testLockedByRun_)
         return;
-    const int countBefore = test_->StateCount();
-    if (test_->EditStateList(StateListDelete, current, 0) != 0)
+    const int countBefore = document_.Test()->StateCount();
+    if (document_.Test()->EditStateList(StateListDelete, current, 0) != 0)
         return;
     FillStatePopup(false);
+    document_.AnnounceStateListEdited();
     if (countBefore <= 3) {
         if (selectedPanel_ != 1)
             SelectPanel(firstShownState_, selectedPanel_ - 1, true);
@@ -195,15 +198,16 @@ void TStateFRM::MoveStateClick()
     if (testLockedByRun_)
         return;  // the run's results are numbered by the states as they are now
     CommitPendingEdit();
-    if (!editValid_ || !test_ || test_->StateCount() <= 1)
+    if (!editValid_ || !document_.Test() || document_.Test()->StateCount() <= 1)
         return;
     popupChoice_ = QStringLiteral("-1");
     const int target = ChooseFromStatePopup(false);
-    if (testLockedByRun_ || target < 1 || target > test_->StateCount())
+    if (testLockedByRun_ || target < 1 || target > document_.Test()->StateCount())
         return;
-    if (test_->EditStateList(StateListMove, CurrentStateNumber(), target) != 0)
+    if (document_.Test()->EditStateList(StateListMove, CurrentStateNumber(), target) != 0)
         return;
     FillStatePopup(false);
+    document_.AnnounceStateListEdited();
     RefreshPanels();
     GoToState(target);
 }
@@ -213,19 +217,20 @@ void TStateFRM::CopyStateClick()
     if (testLockedByRun_)
         return;  // the run's results are numbered by the states as they are now
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return;
-    if (test_->StateCount() >= kMaxStates) {
+    if (document_.Test()->StateCount() >= kMaxStates) {
         CurrentPrompt().Information(this, LimitText("This state can not be copied."));
         return;
     }
     popupChoice_ = QStringLiteral("-1");
     const int target = ChooseFromStatePopup(true);
-    if (testLockedByRun_ || target < 1 || target > test_->StateCount() + 1)
+    if (testLockedByRun_ || target < 1 || target > document_.Test()->StateCount() + 1)
         return;
-    if (test_->EditStateList(StateListCopy, CurrentStateNumber(), target) != 0)
+    if (document_.Test()->EditStateList(StateListCopy, CurrentStateNumber(), target) != 0)
         return;
     FillStatePopup(false);
+    document_.AnnounceStateListEdited();
     RefreshPanels();
     GoToState(target);
 }

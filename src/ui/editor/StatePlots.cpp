@@ -14,18 +14,18 @@ namespace kov {
 void TStateFRM::ShowPlots()
 {
     for (int p = 1; p <= 3; ++p) {
-        const RTA_State* state = test_ ? test_->State(firstShownState_ + p - 1) : nullptr;
+        const RTA_State* state = document_.Test() ? document_.Test()->State(firstShownState_ + p - 1) : nullptr;
         if (PhasorWidget* phasors = ui_.Panels[p - 1].Phasors)
-            phasors->ShowState(test_.get(), state);
+            phasors->ShowState(document_.Test(), state);
     }
     if (ui_.ExtPhasors)
-        ui_.ExtPhasors->ShowState(test_.get(), CurrentState());
+        ui_.ExtPhasors->ShowState(document_.Test(), CurrentState());
     emit StateShown();
 }
 
 void TStateFRM::PhasorClicked(int panel, int channel)
 {
-    if (!test_ || refillGuard_ || channel < 1 || channel > 12)
+    if (!document_.Test() || refillGuard_ || channel < 1 || channel > 12)
         return;
     QTableWidget* grid = ui_.ChValStrGrid;
     int row = channel - 1;

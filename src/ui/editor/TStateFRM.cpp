@@ -103,6 +103,22 @@ TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
 
     connect(qApp, &QApplication::focusChanged, this, &TStateFRM::OnFocusChanged);
 
+    // What observes the open test here: the editor's pages, the caption, the state count and the
+    // run verdict panel (the result viewer connects itself when it is opened).
+    connect(&document_, &TestDocument::TestChanged, this, [this] {
+        if (document_.Test())
+            ShowTest();
+        ShowTotalStates();
+        RefreshRunVerdict(*this);
+        UpdateTitle();
+    });
+    connect(&document_, &TestDocument::FilePathChanged, this, &TStateFRM::UpdateTitle);
+    connect(&document_, &TestDocument::StateListChanged, this, &TStateFRM::ShowTotalStates);
+    connect(&document_, &TestDocument::ResultsChanged, this, [this] {
+        RefreshRunVerdict(*this);
+        ShowPlots();
+    });
+
     // Creation: settings, position, stop commands, options; then the page on show.
     refillGuard_ = true;
     ShowHeaders();
@@ -135,7 +151,7 @@ GridDelegate* TStateFRM::DelegateOf(const QTableWidget* grid)
 
 RTA_State* TStateFRM::CurrentState() const
 {
-    return test_ ? test_->State(CurrentStateNumber()) : nullptr;
+    return document_.Test() ? document_.Test()->State(CurrentStateNumber()) : nullptr;
 }
 
 bool TStateFRM::ExtendedPageShowing() const
@@ -649,7 +665,7 @@ void TStateFRM::WriteShutdownSettings()
 {
     SettingsStore store;
     store.Write(settings::general::DataDir, ScriptDirectory());
-    store.Write(settings::general::DefaultFile, test_ ? PathToQt(test_->FileName()) : QString());
+    store.Write(settings::general::DefaultFile, document_.Test() ? PathToQt(document_.Test()->FileName()) : QString());
     settings::WriteHistory(store, history_.Entries());
     store.Write(settings::state_window::ActivePage, ExtendedPageShowing() ? QString(settings::state_window::kExtendedPage)
                                                                           : QString(settings::state_window::kStandardPage));

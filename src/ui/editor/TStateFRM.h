@@ -23,6 +23,7 @@
 
 #include "settings/Settings.h"
 #include "ui/editor/RecentFiles.h"
+#include "ui/editor/TestDocument.h"
 #include "ui/result/TResultFRM.h"
 
 class QAction;
@@ -51,11 +52,14 @@ public:
     ~TStateFRM() override;
 
     // ---- View state ----
-    RTA_Test* Test() const { return test_.get(); }
+    // The open test, its current state and modified mark; every view of it observes this.
+    TestDocument& Document() { return document_; }
+    const TestDocument& Document() const { return document_; }
+    RTA_Test* Test() const { return document_.Test(); }
     RTA_State* CurrentState() const;
     int FirstShownState() const { return firstShownState_; }
     int SelectedPanel() const { return selectedPanel_; }
-    int CurrentStateNumber() const { return firstShownState_ + selectedPanel_ - 1; }
+    int CurrentStateNumber() const { return document_.CurrentStateNumber(); }
     bool EditValid() const { return editValid_; }
     const QString& PopupChoice() const { return popupChoice_; }
     void SetPopupChoice(const QString& choice) { popupChoice_ = choice; }
@@ -73,7 +77,7 @@ public:
     // The results the test holds are not from the latest run: that run was stopped or failed and
     // left the earlier results in place. The result viewer says so.
     void SetResultsFromEarlierRun(bool earlier);
-    bool ResultsFromEarlierRun() const { return resultsFromEarlierRun_; }
+    bool ResultsFromEarlierRun() const { return document_.ResultsFromEarlierRun(); }
     TestOptions& Options() { return testOptions_; }
     TResultFRM* ResultViewer() const { return resultViewer_; }
     StatePopup* StateNumberPopup() const { return statePopup_; }
@@ -334,14 +338,13 @@ private:
     StatePopup* statePopup_ = nullptr;
     QHash<QWidget*, ControlInfo> controls_;
 
-    std::unique_ptr<RTA_Test> test_;
+    TestDocument document_;
     int firstShownState_ = 1;
     int selectedPanel_ = 1;
     QWidget* pendingEdit_ = nullptr;    // the control whose commit handler runs next
     QWidget* activeControl_ = nullptr;  // the editable control that last had the focus here
     bool editValid_ = true;
     bool testLockedByRun_ = false;
-    bool resultsFromEarlierRun_ = false;
     bool analogEditPending_ = false;
     bool inputEditPending_ = false;
     bool reportingGuard_ = false;

@@ -87,18 +87,18 @@ void TStateFRM::Guarded(const std::function<void()>& command)
 
 void TStateFRM::UpdateTitle()
 {
-    QString name = test_ ? PathToQt(test_->FileName()) : QString();
+    QString name = document_.Test() ? PathToQt(document_.Test()->FileName()) : QString();
     if (name.isEmpty())
         name = QStringLiteral("Untitled");
-    const QString relay = test_ ? ToQt(test_->RelayName()) : QString();
+    const QString relay = document_.Test() ? ToQt(document_.Test()->RelayName()) : QString();
     setWindowTitle(QStringLiteral("KOV 8130 --- ") + name + QStringLiteral("   (") + relay + QStringLiteral(")"));
 }
 
 bool TStateFRM::AskSaveIfModified()
 {
-    if (!test_ || !test_->IsModified())
+    if (!document_.Test() || !document_.Test()->IsModified())
         return true;
-    QString name = PathToQt(test_->FileName());
+    QString name = PathToQt(document_.Test()->FileName());
     if (name.isEmpty())
         name = QStringLiteral("Untitled");
     // Cancel, and a save that did not happen (Save As cancelled, a write that failed), keep the
@@ -123,8 +123,8 @@ void TStateFRM::OpenTestFile(const QString& path)
         if (status != 0)
             throw RTA_Exception(static_cast<MessageId>(status), PathFromQt(path));
     }
-    if (test_ && !test_->FileName().empty())
-        AddToHistory(PathToQt(test_->FileName()));
+    if (document_.Test() && !document_.Test()->FileName().empty())
+        AddToHistory(PathToQt(document_.Test()->FileName()));
     ReplaceTest(std::move(loaded));
     const QFileInfo info(path);
     if (info.suffix() == QLatin1String("rta")) {
@@ -133,27 +133,23 @@ void TStateFRM::OpenTestFile(const QString& path)
             try {
                 LoadResultFile(results);
             } catch (...) {
-                // The new test is open; show it before the error reaches the user.
-                ShowTest();
-                test_->ClearModified();
+                // The new test is open and shown; it is unmodified when the error reaches the user.
+                document_.ClearModified();
                 throw;
             }
         }
     }
-    ShowTest();
-    test_->ClearModified();
+    document_.ClearModified();
     ReportExpectationProblems(*this);
 }
 
 void TStateFRM::LoadResultFile(const QString& path)
 {
-    const Status status = test_->LoadResults(PathFromQt(path));
+    const Status status = document_.Test()->LoadResults(PathFromQt(path));
     if (status != 0)
         throw RTA_Exception(static_cast<MessageId>(status), PathFromQt(path));
-    resultsFromEarlierRun_ = false;
-    RefreshRunVerdict(*this);
-    if (resultViewer_)
-        resultViewer_->Refresh();
+    document_.SetResultsFromEarlierRun(false);
+    document_.AnnounceResults();
 }
 
 void TStateFRM::ReplaceTest(std::unique_ptr<RTA_Test> test)
@@ -162,8 +158,7 @@ void TStateFRM::ReplaceTest(std::unique_ptr<RTA_Test> test)
     // what the user types there next belongs to the new test.
     analogEditPending_ = false;
     inputEditPending_ = false;
-    test_ = std::move(test);
-    resultsFromEarlierRun_ = false;
+    document_.ReplaceTest(std::move(test));
 }
 
 void TStateFRM::AddToHistory(const QString& path)
@@ -199,11 +194,7 @@ void TStateFRM::SetTestLockedByRun(bool locked)
 
 void TStateFRM::SetResultsFromEarlierRun(bool earlier)
 {
-    if (resultsFromEarlierRun_ == earlier)
-        return;
-    resultsFromEarlierRun_ = earlier;
-    if (resultViewer_)
-        resultViewer_->ShowState();
+    document_.SetResultsFromEarlierRun(earlier);
 }
 
 void TStateFRM::SetStateListLocked(bool locked)
@@ -236,8 +227,7 @@ void TStateFRM::ReloadClick(const QString& path)
 void TStateFRM::StartNewTest(const QString& relayName)
 {
     ReplaceTest(std::make_unique<RTA_Test>(FromQt(relayName)));
-    ShowTest();
-    test_->ClearModified();
+    document_.ClearModified();
 }
 
 void TStateFRM::New1Click()
@@ -256,16 +246,13 @@ void TStateFRM::New1Click()
     test->ApplyConfiguration(configuration);
     test->Reset();
     ReplaceTest(std::move(test));
-    ShowTest();
-    test_->ClearModified();
-    if (resultViewer_)
-        resultViewer_->Refresh();
+    document_.ClearModified();
 }
 
 QString TStateFRM::DialogDirectory() const
 {
-    if (test_ && !test_->FileName().empty())
-        return QFileInfo(PathToQt(test_->FileName())).absolutePath();
+    if (document_.Test() && !document_.Test()->FileName().empty())
+        return QFileInfo(PathToQt(document_.Test()->FileName())).absolutePath();
     const QString samples = SamplesDirectory();
     return QFileInfo::exists(samples) ? samples : DeliveredDataDirectory();
 }
@@ -294,11 +281,11 @@ bool TStateFRM::SaveTest()
 {
     PressedWhileRunning pressed(act_.Save);
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return false;
-    if (test_->FileName().empty())
+    if (document_.Test()->FileName().empty())
         return SaveTestAs();
-    return WriteTestFiles(PathToQt(test_->FileName()));
+    return WriteTestFiles(PathToQt(document_.Test()->FileName()));
 }
 
 void TStateFRM::SaveAs1Click()
@@ -309,26 +296,25 @@ void TStateFRM::SaveAs1Click()
 bool TStateFRM::SaveTestAs()
 {
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return false;
     const QString path = CurrentPrompt().SaveFileName(this, QStringLiteral("Save As"), QString::fromLatin1(kSaveFilter),
                                                       QStringLiteral(".rta"), DialogDirectory());
     if (path.isEmpty())
         return false;
-    const bool written = WriteTestFiles(path);
-    UpdateTitle();
-    return written;
+    return WriteTestFiles(path);
 }
 
 bool TStateFRM::WriteTestFiles(const QString& path)
 {
     // A successful write of the test clears its modified mark and gives it the new name.
-    if (!test_->SaveToFile(PathFromQt(path))) {
+    if (!document_.Test()->SaveToFile(PathFromQt(path))) {
         CurrentPrompt().Error(this, PathToQt(RTA_Exception(msg::Err28, PathFromQt(path)).Show()));
         return false;
     }
+    document_.AnnounceSaved();
     const QString results = WithSuffix(path, QStringLiteral(".rtr"));
-    if (!test_->SaveResults(PathFromQt(results))) {
+    if (!document_.Test()->SaveResults(PathFromQt(results))) {
         CurrentPrompt().Error(this, PathToQt(RTA_Exception(msg::Err28, PathFromQt(results)).Show()));
         return false;
     }
@@ -338,7 +324,7 @@ bool TStateFRM::WriteTestFiles(const QString& path)
 void TStateFRM::LoadResult1Click()
 {
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return;
     const QString chosen = CurrentPrompt().OpenFileName(this, QStringLiteral("Load Result"),
                                                         QString::fromLatin1(kResultOpenFilter), DialogDirectory());
@@ -347,7 +333,7 @@ void TStateFRM::LoadResult1Click()
     QString testFile = WithSuffix(chosen, QStringLiteral(".rta"));
     if (!QFileInfo::exists(testFile) && QFileInfo::exists(WithSuffix(chosen, QStringLiteral(".RTA"))))
         testFile = WithSuffix(chosen, QStringLiteral(".RTA"));
-    const bool replacesTest = QFileInfo::exists(testFile) && !SameFile(testFile, PathToQt(test_->FileName()));
+    const bool replacesTest = QFileInfo::exists(testFile) && !SameFile(testFile, PathToQt(document_.Test()->FileName()));
     if (replacesTest && !AskSaveIfModified())
         return;
     Guarded([&] {
@@ -355,7 +341,7 @@ void TStateFRM::LoadResult1Click()
             OpenTestFile(testFile);
             // The test brings its own result file along when the names match exactly; otherwise the
             // results chosen are loaded into it now.
-            if (!SameFile(PathToQt(test_->ResultFileName()), chosen))
+            if (!SameFile(PathToQt(document_.Test()->ResultFileName()), chosen))
                 LoadResultFile(chosen);
         } else {
             LoadResultFile(chosen);
@@ -367,27 +353,27 @@ void TStateFRM::LoadResult1Click()
 void TStateFRM::SaveResult1Click()
 {
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return;
-    if (test_->ResultFileName().empty()) {
+    if (document_.Test()->ResultFileName().empty()) {
         SaveResultAs1Click();
         return;
     }
-    if (!test_->SaveResults(test_->ResultFileName()))
-        CurrentPrompt().Error(this, PathToQt(RTA_Exception(msg::Err28, test_->ResultFileName()).Show()));
+    if (!document_.Test()->SaveResults(document_.Test()->ResultFileName()))
+        CurrentPrompt().Error(this, PathToQt(RTA_Exception(msg::Err28, document_.Test()->ResultFileName()).Show()));
 }
 
 void TStateFRM::SaveResultAs1Click()
 {
     CommitPendingEdit();
-    if (!editValid_ || !test_)
+    if (!editValid_ || !document_.Test())
         return;
     const QString path = CurrentPrompt().SaveFileName(this, QStringLiteral("Save Result As"),
                                                       QString::fromLatin1(kResultSaveFilter), QStringLiteral(".rtr"),
                                                       DialogDirectory());
     if (path.isEmpty())
         return;
-    if (!test_->SaveResults(PathFromQt(path)))
+    if (!document_.Test()->SaveResults(PathFromQt(path)))
         CurrentPrompt().Error(this, PathToQt(RTA_Exception(msg::Err28, PathFromQt(path)).Show()));
 }
 
@@ -449,7 +435,7 @@ bool TStateFRM::OpenStartFile(const QString& path)
             testFile = WithSuffix(path, QStringLiteral(".RTA"));
         OpenTestFile(testFile);
         opened = true;
-        if (!SameFile(PathToQt(test_->ResultFileName()), path))
+        if (!SameFile(PathToQt(document_.Test()->ResultFileName()), path))
             LoadResultFile(path);
         ShowResultViewer();
     });
@@ -515,7 +501,7 @@ void TStateFRM::closeEvent(QCloseEvent* event)
     CloseHelp();
     pendingEdit_ = nullptr;
     activeControl_ = nullptr;
-    test_.reset();
+    document_.ReplaceTest(nullptr);
     history_.Clear();
     event->accept();
 }

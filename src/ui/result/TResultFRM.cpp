@@ -60,6 +60,17 @@ TResultFRM::TResultFRM(TStateFRM* mainWindow) : QDialog(mainWindow), main_(mainW
 {
     setWindowTitle(QStringLiteral("Result"));
     Build();
+    // It follows the open test: a new test, a changed state list or new results fill it again;
+    // another state, or an edit of the state on show, shows that state.
+    const TestDocument& document = main_->Document();
+    connect(&document, &TestDocument::TestChanged, this, &TResultFRM::Refresh);
+    connect(&document, &TestDocument::StateListChanged, this, &TResultFRM::Refresh);
+    connect(&document, &TestDocument::ResultsChanged, this, &TResultFRM::Refresh);
+    connect(&document, &TestDocument::CurrentStateChanged, this, &TResultFRM::ShowState);
+    connect(&document, &TestDocument::StateChanged, this, [this](int number) {
+        if (number == ShownStateNumber())
+            ShowState();
+    });
 }
 
 TResultFRM::TResultFRM(std::shared_ptr<const RTA_Test> recordTest, const QString& caption, QWidget* parent)

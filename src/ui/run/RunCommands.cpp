@@ -232,9 +232,6 @@ void RunCommands::EndSeries()
 void RunCommands::RefreshCountPanels()
 {
     const auto& ui = main_.Ui();
-    if (ui.lblTotalStates)
-        ui.lblTotalStates->setText(QStringLiteral("Total Test States: ") +
-                                   QString::number(main_.Test() ? main_.Test()->StateCount() : 0));
     if (ui.pnlTestRunCnt)
         ui.pnlTestRunCnt->setText(runCount_ != 0 ? QStringLiteral("Test Run Count: ") + QString::number(runCount_ + 1)
                                                  : QString());
@@ -334,10 +331,7 @@ void RunCommands::RunFinished(const RunOutcome& outcome)
         const int code = outcome.Code;
         pendingMessage_ = [this, code] { ShowMessage(code); };
     } else {
-        if (TResultFRM* viewer = main_.ResultViewer())
-            viewer->Refresh();
-        RefreshRunVerdict(main_);
-        main_.ShowPlots();
+        main_.Document().AnnounceResults();
         // The viewer opens as "View Result..." opens it, without committing an edit the user
         // may be in the middle of (a refusal box at the end of a run would only puzzle).
         if (main_.Options().ShowResults)
@@ -388,12 +382,10 @@ void RunCommands::DownloadRtp1Click()
                 const QString results = WithExtension(target, QStringLiteral(".rtr"));
                 if (!test->SaveResults(PathFromQt(results)))
                     throw RTA_Exception(msg::Err28, PathFromQt(results));
-                main_.UpdateTitle();
+                main_.Document().AnnounceSaved();
                 main_.OpenTestFile(rtaPath);
-                main_.UpdateTitle();
             } else {
                 main_.OpenTestFile(rtaPath);
-                main_.UpdateTitle();
                 const qint64 testTime = ModificationTime(rtaPath);
                 const qint64 scriptTime = ModificationTime(chosen);
                 if ((testTime != 0 || scriptTime != 0) && testTime > scriptTime) {
@@ -507,8 +499,7 @@ void RunCommands::SaveAsOldRta1Click()
         CurrentPrompt().Error(&main_, PathToQt(RTA_Exception(msg::Err28, PathFromQt(path)).Show()));
         return;
     }
-    test.ClearModified();
-    main_.UpdateTitle();
+    main_.Document().ClearModified();
 }
 
 // ---- Dialogs ----

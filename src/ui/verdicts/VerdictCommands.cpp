@@ -64,8 +64,7 @@ void ExpectedOperationClick(TStateFRM& window) {
     if (!test || !window.EditValid()) return;
     TExpectFRM dialog(*test, window.CurrentStateNumber(), &window);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (TResultFRM* viewer = window.ResultViewer()) viewer->Refresh();
-    RefreshRunVerdict(window);
+    window.Document().AnnounceResults();
 }
 
 }  // namespace kov

@@ -16,9 +16,6 @@ namespace kov {
 
 namespace {
 
-const char* const CopyrightNotice =
-    "Copyright (C) KOV. All rights reserved. This program is protected by copyright law.";
-
 // The picture: a sine wave with a step in it, the KTU's fault signal, in a frame.
 class Picture : public QWidget {
 public:
@@ -88,18 +85,20 @@ private:
 TAboutFRM::TAboutFRM(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutFRM"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     productName_ =
-        new EmbossedName(ReadVersionValue(QStringLiteral("ProductName"), QStringLiteral("KOV-8130 Relay Test System Software")));
+        new EmbossedName(ReadVersionValue(QStringLiteral("ProductName"), tr("KOV-8130 Relay Test System Software")));
     productName_->setObjectName(QStringLiteral("ProductName"));
-    Version = new QLabel(QStringLiteral("Version ") + ReadVersionValue(QStringLiteral("FileVersion"), QStringLiteral("unavailable")));
+    Version = new QLabel(tr("Version %1").arg(ReadVersionValue(QStringLiteral("FileVersion"), tr("unavailable"))));
     Version->setObjectName(QStringLiteral("Version"));
     Comments = new QLabel(ReadVersionValue(QStringLiteral("Comments"), QString()));
     Comments->setObjectName(QStringLiteral("Comments"));
     Comments->setWordWrap(true);
-    Copyright = new QLabel(ReadVersionValue(QStringLiteral("LegalCopyright"), QString::fromLatin1(CopyrightNotice)));
+    Copyright = new QLabel(ReadVersionValue(
+        QStringLiteral("LegalCopyright"),
+        tr("Copyright (C) KOV. All rights reserved. This program is protected by copyright law.")));
     Copyright->setObjectName(QStringLiteral("Copyright"));
     Copyright->setWordWrap(true);
 

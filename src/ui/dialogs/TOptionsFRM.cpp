@@ -25,7 +25,7 @@ constexpr int HelpTopic = kHelpTestOptions;
 TOptionsFRM::TOptionsFRM(TestOptions& options, QWidget* parent) : QDialog(parent), options_(options)
 {
     setObjectName(settings::section::OptionsWindow);
-    setWindowTitle(QStringLiteral("Test Options"));
+    setWindowTitle(tr("Test Options"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* layout = new QVBoxLayout(this);
@@ -35,14 +35,14 @@ TOptionsFRM::TOptionsFRM(TestOptions& options, QWidget* parent) : QDialog(parent
     spnRunTimes->setDecimals(0);
     spnRunTimes->setSingleStep(1);
     spnRunTimes->setRange(settings::test_options::RunTimes.minimum, settings::test_options::RunTimes.maximum);
-    auto* label = new QLabel(QStringLiteral("Number of times to run test:"));
+    auto* label = new QLabel(tr("Number of times to run test:"));
     label->setBuddy(spnRunTimes);
     row->addWidget(label);
     row->addWidget(spnRunTimes);
     layout->addLayout(row);
-    ckboxShowResults = new QCheckBox(QStringLiteral("Show results after test concludes"));
+    ckboxShowResults = new QCheckBox(tr("Show results after test concludes"));
     ckboxShowResults->setObjectName(QStringLiteral("ckboxShowResults"));
-    ckboxShowRunStatus = new QCheckBox(QStringLiteral("Show test status while running a test"));
+    ckboxShowRunStatus = new QCheckBox(tr("Show test status while running a test"));
     ckboxShowRunStatus->setObjectName(QStringLiteral("ckboxShowRunStatus"));
     layout->addWidget(ckboxShowResults);
     layout->addWidget(ckboxShowRunStatus);

@@ -81,16 +81,16 @@ THelpFRM::THelpFRM(QWidget* parent) : QDialog(parent)
 {
     InitHelpResources();
     setObjectName(QStringLiteral("HelpFRM"));
-    setWindowTitle(QStringLiteral("KOV-8130 Help"));
+    setWindowTitle(tr("KOV-8130 Help"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
-    auto* contents = new QPushButton(QStringLiteral("&Contents"));
-    auto* back = new QPushButton(QStringLiteral("&Back"));
-    auto* forward = new QPushButton(QStringLiteral("&Forward"));
-    auto* close = new QPushButton(QStringLiteral("C&lose"));
+    auto* contents = new QPushButton(tr("&Contents"));
+    auto* back = new QPushButton(tr("&Back"));
+    auto* forward = new QPushButton(tr("&Forward"));
+    auto* close = new QPushButton(tr("C&lose"));
     buttons->addWidget(contents);
     buttons->addWidget(back);
     buttons->addWidget(forward);

@@ -38,7 +38,7 @@ constexpr int kHelpTopic = kHelpRelayConfiguration;
 const QString kSection = settings::section::ConfigWindow;
 using settings::config_window::kInOutLblsPage;
 using settings::config_window::kRelayCfgPage;
-const QString kCancelQuestion = QStringLiteral("Cancel all changes and close this form?");
+const char* const kCancelQuestion = QT_TRANSLATE_NOOP("kov::TConfigFRM", "Cancel all changes and close this form?");
 
 // The exact scale factor behind a cell that shows it with two decimals.
 constexpr int kScaleRole = Qt::UserRole + 1;
@@ -70,7 +70,7 @@ QLabel* BoldLabel(const QString& text, QWidget* parent)
 TConfigFRM::TConfigFRM(QWidget* parent) : QDialog(parent)
 {
     setObjectName(kSection);
-    setWindowTitle(QStringLiteral("Relay Configuration"));
+    setWindowTitle(tr("Relay Configuration"));
     BuildControls();
 
     const SettingsStore store;
@@ -99,7 +99,7 @@ TConfigFRM::~TConfigFRM()
 
 void TConfigFRM::BuildControls()
 {
-    auto* lblType = BoldLabel(QStringLiteral("Relay &Type"), this);
+    auto* lblType = BoldLabel(tr("Relay &Type"), this);
     lblType->setGeometry(kMargin, kMargin, kColumnWidth, 18);
     RelayTypeCmb = new QComboBox(this);
     RelayTypeCmb->setObjectName(QStringLiteral("RelayTypeCmb"));
@@ -107,7 +107,7 @@ void TConfigFRM::BuildControls()
     lblType->setBuddy(RelayTypeCmb);
     connect(RelayTypeCmb, &QComboBox::currentIndexChanged, this, [this] { RelayTypeSelected(); });
 
-    auto* lblMemo = BoldLabel(QStringLiteral("Test &Memo"), this);
+    auto* lblMemo = BoldLabel(tr("Test &Memo"), this);
     lblMemo->setGeometry(kMargin, 60, kColumnWidth, 18);
     TestDescMemo = new QPlainTextEdit(this);
     TestDescMemo->setObjectName(QStringLiteral("TestDescMemo"));
@@ -126,12 +126,12 @@ void TConfigFRM::BuildControls()
         target->setGeometry(where);
         target->setAutoDefault(false);
     };
-    button(DetailBtn, "DetailBtn", QStringLiteral("&Show Details >>"), QRect(kMargin, 260, kColumnWidth, 26));
-    button(UutBtn, "UutBtn", QStringLiteral("&New Relay"), QRect(kMargin, 292, kColumnWidth, 26));
-    button(OKBtn, "OKBtn", QStringLiteral("O&K"), QRect(kMargin, 326, 70, 26));
-    button(CancelBtn, "CancelBtn", QStringLiteral("C&ancel"), QRect(kMargin + 74, 326, 70, 26));
-    button(HelpBtn, "HelpBtn", QStringLiteral("&Help"), QRect(kMargin + 148, 326, kColumnWidth - 148, 26));
-    button(RestoreBtn, "RestoreBtn", QStringLiteral("Restore &Defaults"), QRect(kPageLeft, 326, 150, 26));
+    button(DetailBtn, "DetailBtn", tr("&Show Details >>"), QRect(kMargin, 260, kColumnWidth, 26));
+    button(UutBtn, "UutBtn", tr("&New Relay"), QRect(kMargin, 292, kColumnWidth, 26));
+    button(OKBtn, "OKBtn", tr("O&K"), QRect(kMargin, 326, 70, 26));
+    button(CancelBtn, "CancelBtn", tr("C&ancel"), QRect(kMargin + 74, 326, 70, 26));
+    button(HelpBtn, "HelpBtn", tr("&Help"), QRect(kMargin + 148, 326, kColumnWidth - 148, 26));
+    button(RestoreBtn, "RestoreBtn", tr("Restore &Defaults"), QRect(kPageLeft, 326, 150, 26));
     OKBtn->setDefault(true);
 
     PageControl1 = new QTabWidget(this);
@@ -144,7 +144,7 @@ void TConfigFRM::BuildControls()
     ChLblStrGrid->setObjectName(QStringLiteral("ChLblStrGrid"));
     ChLblStrGrid->setGeometry(4, 4, kPageWidth - 14, kPageHeight - 40);
     ChLblStrGrid->setHorizontalHeaderLabels(
-        {QStringLiteral("#"), QStringLiteral("Channel Labels"), QStringLiteral("Scale Factors"), QStringLiteral("Unit")});
+        {QStringLiteral("#"), tr("Channel Labels"), tr("Scale Factors"), tr("Unit")});
     ChLblStrGrid->verticalHeader()->hide();
     ChLblStrGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Read-only: the current cell is only where the grid parks it, never a highlighted choice.
@@ -158,7 +158,7 @@ void TConfigFRM::BuildControls()
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             ChLblStrGrid->setItem(row, column, item);
         }
-    PageControl1->addTab(RelayCfg, QStringLiteral("Relay Configuration"));
+    PageControl1->addTab(RelayCfg, tr("Relay Configuration"));
 
     InOutLbls = new QWidget;
     InOutLbls->setObjectName(QStringLiteral("InOutLbls"));
@@ -199,15 +199,15 @@ void TConfigFRM::BuildControls()
         return grid;
     };
     const int half = (kPageWidth - 24) / 2;
-    auto* lblOutputs = BoldLabel(QStringLiteral("&Output Labels"), InOutLbls);
+    auto* lblOutputs = BoldLabel(tr("&Output Labels"), InOutLbls);
     lblOutputs->setGeometry(4, 4, half, 18);
     OutputStrGrid = labelGrid("OutputStrGrid", kOutputCount, QRect(4, 24, half, kPageHeight - 60), outputDelegate_);
     lblOutputs->setBuddy(OutputStrGrid);
-    auto* lblInputs = BoldLabel(QStringLiteral("&Input Labels"), InOutLbls);
+    auto* lblInputs = BoldLabel(tr("&Input Labels"), InOutLbls);
     lblInputs->setGeometry(half + 12, 4, half, 18);
     InputStrGrid = labelGrid("InputStrGrid", kInputCount, QRect(half + 12, 24, half, 6 * 24 + 4), inputDelegate_);
     lblInputs->setBuddy(InputStrGrid);
-    PageControl1->addTab(InOutLbls, QStringLiteral("Input/Output Labels"));
+    PageControl1->addTab(InOutLbls, tr("Input/Output Labels"));
 
     connect(PageControl1, &QTabWidget::currentChanged, this, &TConfigFRM::PageChanged);
     connect(DetailBtn, &QPushButton::clicked, this, &TConfigFRM::DetailBtnClick);
@@ -262,7 +262,7 @@ void TConfigFRM::showEvent(QShowEvent* event)
     shown_ = true;
     loading_ = true;
     ChLblStrGrid->setHorizontalHeaderLabels(
-        {QStringLiteral("#"), QStringLiteral("Channel Labels"), QStringLiteral("Scale Factors"), QStringLiteral("Unit")});
+        {QStringLiteral("#"), tr("Channel Labels"), tr("Scale Factors"), tr("Unit")});
     for (int row = 0; row < 12; ++row)
         ChLblStrGrid->item(row, 0)->setText(QString::number(row + 1));
     for (QTableWidget* grid : {OutputStrGrid, InputStrGrid})
@@ -429,7 +429,7 @@ void TConfigFRM::SetDetails(bool shown)
     RestoreBtn->setVisible(shown);
     const int width = shown ? kPageLeft + kPageWidth + 10 : 2 * kMargin + kColumnWidth + 10;
     setFixedSize(width, kFormHeight);
-    DetailBtn->setText(shown ? QStringLiteral("<< &Hide Details") : QStringLiteral("&Show Details >>"));
+    DetailBtn->setText(shown ? tr("<< &Hide Details") : tr("&Show Details >>"));
 }
 
 void TConfigFRM::DetailBtnClick()
@@ -458,7 +458,7 @@ bool TConfigFRM::TestRow(QTableWidget* grid, int row)
             continue;
         duplicateFound_ = true;
         if (!suppressMessages_) {
-            const std::string kind = grid == OutputStrGrid ? "Output" : "Input";
+            const std::string kind = FromQt(grid == OutputStrGrid ? tr("Output") : tr("Input"));
             const QString text = ToQt(FormatMessage(msg::Err80, {kind, static_cast<long long>(row + 1), kind,
                                                               static_cast<long long>(other + 1)}));
             reporting_ = true;
@@ -634,7 +634,7 @@ void TConfigFRM::done(int result)
         if (TestAllLabels())
             return;
     } else if (changed_) {
-        if (CurrentPrompt().Ask(this, kCancelQuestion, Prompt::Icon::Question, Prompt::Buttons::YesNo) !=
+        if (CurrentPrompt().Ask(this, tr(kCancelQuestion), Prompt::Icon::Question, Prompt::Buttons::YesNo) !=
             Prompt::Answer::Yes)
             return;
     }

@@ -41,8 +41,8 @@ using namespace uutfrm;
 
 namespace {
 
-const QString kApplyQuestion =
-    QStringLiteral("The UUT file selection has changed without being applied.\r\nApply the selected UUT file?");
+const char* const kApplyQuestion = QT_TRANSLATE_NOOP(
+    "kov::TUutfrm", "The UUT file selection has changed without being applied.\r\nApply the selected UUT file?");
 
 }  // namespace
 
@@ -51,7 +51,7 @@ const QString kApplyQuestion =
 TUutfrm::TUutfrm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(kSection);
-    setWindowTitle(QStringLiteral("UUT Database"));
+    setWindowTitle(tr("UUT Database"));
     BuildControls();
 
     // Creation: browse mode with everything that belongs to new or update mode disabled.
@@ -92,7 +92,7 @@ void TUutfrm::BuildControls()
 
     // Relay name: the drop-down list while browsing, the name box in its place otherwise.
     auto* nameRow = new QHBoxLayout;
-    auto* lblName = bold(new QLabel(QStringLiteral("Relay Name:"), this));
+    auto* lblName = bold(new QLabel(tr("Relay Name:"), this));
     nameRow->addWidget(lblName);
     RelayNameCmb = new QComboBox(this);
     RelayNameCmb->setObjectName(QStringLiteral("RelayNameCmb"));
@@ -113,7 +113,7 @@ void TUutfrm::BuildControls()
 
     auto* middle = new QHBoxLayout;
     auto* gridColumn = new QVBoxLayout;
-    gridColumn->addWidget(bold(new QLabel(QStringLiteral("Channel configuration:  "), this)));
+    gridColumn->addWidget(bold(new QLabel(tr("Channel configuration:  "), this)));
     auto* grid = new ValidatingGrid(12, 5, this);
     // Tab walks the label, scale factor and unit cells; the number and the empty last column are
     // never stops. Past the last cell the focus leaves the grid.
@@ -124,7 +124,7 @@ void TUutfrm::BuildControls()
     CfgStrGrid->setObjectName(QStringLiteral("CfgStrGrid"));
     CfgStrGrid->verticalHeader()->hide();
     CfgStrGrid->setHorizontalHeaderLabels(
-        {QStringLiteral("#"), QStringLiteral("Label"), QStringLiteral("ScaleFactor"), QStringLiteral("Unit"), QString()});
+        {QStringLiteral("#"), tr("Label"), tr("ScaleFactor"), tr("Unit"), QString()});
     CfgStrGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     CfgStrGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     CfgStrGrid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
@@ -174,27 +174,27 @@ void TUutfrm::BuildControls()
         target->setAutoDefault(false);
         buttons->addWidget(target);
     };
-    button(NewBtn, "NewBtn", QStringLiteral("&New"));
-    button(UpdateBtn, "UpdateBtn", QStringLiteral("&Update"));
-    button(DeleteBtn, "DeleteBtn", QStringLiteral("&Delete"));
+    button(NewBtn, "NewBtn", tr("&New"));
+    button(UpdateBtn, "UpdateBtn", tr("&Update"));
+    button(DeleteBtn, "DeleteBtn", tr("&Delete"));
     buttons->addSpacing(12);
-    button(OKBtn, "OKBtn", QStringLiteral("&Save"));
-    button(btnCancel, "btnCancel", QStringLiteral("&Cancel"));
-    button(btnClose, "btnClose", QStringLiteral("Close"));
-    button(HelpBtn, "HelpBtn", QStringLiteral("&Help"));
+    button(OKBtn, "OKBtn", tr("&Save"));
+    button(btnCancel, "btnCancel", tr("&Cancel"));
+    button(btnClose, "btnClose", tr("Close"));
+    button(HelpBtn, "HelpBtn", tr("&Help"));
     buttons->addStretch();
     middle->addLayout(buttons);
     top->addLayout(middle);
 
     auto* bottom = new QHBoxLayout;
-    FileGroup = new QGroupBox(QStringLiteral("UUT File Selection"), this);
+    FileGroup = new QGroupBox(tr("UUT File Selection"), this);
     FileGroup->setObjectName(QStringLiteral("FileGroup"));
     auto* fileLayout = new QVBoxLayout(FileGroup);
-    rad5amp = new QRadioButton(QStringLiteral("5 Amp relay file"), FileGroup);
+    rad5amp = new QRadioButton(tr("5 Amp relay file"), FileGroup);
     rad5amp->setObjectName(QStringLiteral("rad5amp"));
-    rad1amp = new QRadioButton(QStringLiteral("1 Amp relay file"), FileGroup);
+    rad1amp = new QRadioButton(tr("1 Amp relay file"), FileGroup);
     rad1amp->setObjectName(QStringLiteral("rad1amp"));
-    btnApply = new QPushButton(QStringLiteral("&Apply"), FileGroup);
+    btnApply = new QPushButton(tr("&Apply"), FileGroup);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     btnApply->setAutoDefault(false);
     fileLayout->addWidget(rad5amp);
@@ -202,20 +202,20 @@ void TUutfrm::BuildControls()
     fileLayout->addWidget(btnApply);
     bottom->addWidget(FileGroup);
 
-    OptionsPanel = new QGroupBox(QStringLiteral("New Relay Configuration Options"), this);
+    OptionsPanel = new QGroupBox(tr("New Relay Configuration Options"), this);
     OptionsPanel->setObjectName(QStringLiteral("OptionsPanel"));
     auto* optionsLayout = new QVBoxLayout(OptionsPanel);
     auto* typeRow = new QHBoxLayout;
-    lblOptionsRelay = new QLabel(QStringLiteral("Relay Name:"), OptionsPanel);
+    lblOptionsRelay = new QLabel(tr("Relay Name:"), OptionsPanel);
     RelayTypeCmb = new QComboBox(OptionsPanel);
     RelayTypeCmb->setObjectName(QStringLiteral("RelayTypeCmb"));
     RelayTypeCmb->setMinimumWidth(200);
     typeRow->addWidget(lblOptionsRelay);
     typeRow->addWidget(RelayTypeCmb, 1);
     optionsLayout->addLayout(typeRow);
-    ExistChk = new QCheckBox(QStringLiteral("Use existing relay's configuration "), OptionsPanel);
+    ExistChk = new QCheckBox(tr("Use existing relay's configuration "), OptionsPanel);
     ExistChk->setObjectName(QStringLiteral("ExistChk"));
-    StartChk = new QCheckBox(QStringLiteral("Use existing relay's configuration as starting point"), OptionsPanel);
+    StartChk = new QCheckBox(tr("Use existing relay's configuration as starting point"), OptionsPanel);
     StartChk->setObjectName(QStringLiteral("StartChk"));
     optionsLayout->addWidget(ExistChk);
     optionsLayout->addWidget(StartChk);
@@ -570,7 +570,7 @@ void TUutfrm::CloseForm()
     SaveFormPosition(*this, kSection);
     const QString marked = MarkedFileName();
     if (!marked.isEmpty() && marked != StoredFileName()) {
-        if (CurrentPrompt().Ask(this, kApplyQuestion, Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::No)
+        if (CurrentPrompt().Ask(this, tr(kApplyQuestion), Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::No)
             SwitchDatabase();
     }
 }

@@ -19,7 +19,7 @@ using namespace uutfrm;
 
 namespace {
 
-const QString kSwitchFailed = QStringLiteral("Error changing to new UUT database.\r\nNo change was made.");
+const char* const kSwitchFailed = QT_TRANSLATE_NOOP("kov::TUutfrm", "Error changing to new UUT database.\r\nNo change was made.");
 
 QString& DirectoryOverride()
 {
@@ -99,7 +99,7 @@ void TUutfrm::SwitchDatabase()
             replacement.reset();
         }
         if (!replacement) {
-            CurrentPrompt().Message(this, kSwitchFailed);
+            CurrentPrompt().Message(this, tr(kSwitchFailed));
             MarkStoredFile();
         } else {
             // The database being left is written now; a failed write leaves its file as it was.

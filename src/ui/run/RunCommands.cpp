@@ -31,9 +31,9 @@ namespace kov {
 
 namespace {
 
-const char* const RtaFilter = "RTA files (*.RTA)|*.RTA|All files(*.*)|*.*";
-const char* const RtpFilter = "RTP files (*.RTP)|*.RTP|All files(*.*)|*.*";
-const char* const RtpFileError = "File error while trying to saving RTP file.";
+const char* const RtaFilter = QT_TRANSLATE_NOOP("kov::RunCommands", "RTA files (*.RTA)|*.RTA|All files(*.*)|*.*");
+const char* const RtpFilter = QT_TRANSLATE_NOOP("kov::RunCommands", "RTP files (*.RTP)|*.RTP|All files(*.*)|*.*");
+const char* const RtpFileError = QT_TRANSLATE_NOOP("kov::RunCommands", "File error while trying to saving RTP file.");
 
 QString FileNamePart(const QString& path)
 {
@@ -233,7 +233,7 @@ void RunCommands::RefreshCountPanels()
 {
     const auto& ui = main_.Ui();
     if (ui.pnlTestRunCnt)
-        ui.pnlTestRunCnt->setText(runCount_ != 0 ? QStringLiteral("Test Run Count: ") + QString::number(runCount_ + 1)
+        ui.pnlTestRunCnt->setText(runCount_ != 0 ? tr("Test Run Count: %1").arg(runCount_ + 1)
                                                  : QString());
 }
 
@@ -357,15 +357,14 @@ void RunCommands::DownloadRtp1Click()
     if (!Commit() || !main_.Test())
         return;
     Prompt& prompt = CurrentPrompt();
-    const QString chosen = prompt.OpenFileName(&main_, QStringLiteral("Open"), QString::fromLatin1(RtpFilter),
+    const QString chosen = prompt.OpenFileName(&main_, tr("Open"), tr(RtpFilter),
                                                QDir::current().absoluteFilePath(QStringLiteral("data")));
     if (chosen.isEmpty())
         return;
     const QString rtaPath = MatchingTestFile(chosen);
 
     if (QFileInfo::exists(rtaPath)) {
-        const QString question = QStringLiteral("Save file \"") + TestCaption() +
-                                 QStringLiteral("\" before loading new file?");
+        const QString question = tr("Save file \"%1\" before loading new file?").arg(TestCaption());
         const Prompt::Answer answer =
             prompt.Ask(&main_, question, Prompt::Icon::Question, Prompt::Buttons::YesNoCancel);
         if (answer == Prompt::Answer::Cancel)
@@ -373,7 +372,7 @@ void RunCommands::DownloadRtp1Click()
         try {
             if (answer == Prompt::Answer::Yes) {
                 RTA_Test* test = main_.Test();
-                const QString target = prompt.SaveFileName(&main_, QStringLiteral("Save As"), QString::fromLatin1(RtaFilter),
+                const QString target = prompt.SaveFileName(&main_, tr("Save As"), tr(RtaFilter),
                                                            QStringLiteral(".rta"), PathToQt(test->FileName()));
                 if (target.isEmpty())
                     return;
@@ -389,17 +388,17 @@ void RunCommands::DownloadRtp1Click()
                 const qint64 testTime = ModificationTime(rtaPath);
                 const qint64 scriptTime = ModificationTime(chosen);
                 if ((testTime != 0 || scriptTime != 0) && testTime > scriptTime) {
-                    const QString newer = QStringLiteral("Test file \"") + FileNamePart(rtaPath) +
-                                          QStringLiteral("\" is newer than primitive file \"") + FileNamePart(chosen) +
-                                          QStringLiteral("\".\r\nClick YES to compile the test file to a new primitive file and"
-                                                         "\r\ndownload it, or NO to just download the primitive file selected.");
+                    const QString newer =
+                        tr("Test file \"%1\" is newer than primitive file \"%2\".\r\nClick YES to compile the test file to a "
+                           "new primitive file and\r\ndownload it, or NO to just download the primitive file selected.")
+                            .arg(FileNamePart(rtaPath), FileNamePart(chosen));
                     if (prompt.Ask(&main_, newer, Prompt::Icon::Question, Prompt::Buttons::YesNo) == Prompt::Answer::Yes &&
                         QFile::remove(chosen)) {
                         // The fresh script replaces the chosen one under the same name.
                         if (!CompileTest())
                             return;
                         if (!QFile::rename(ScriptPath(), chosen))
-                            prompt.Message(&main_, QString::fromLatin1(RtpFileError));
+                            prompt.Message(&main_, tr(RtpFileError));
                     }
                 }
             }
@@ -408,9 +407,9 @@ void RunCommands::DownloadRtp1Click()
             return;
         }
     } else {
-        const QString question = QStringLiteral("Can not find a matching RTA file for \"") + FileNamePart(chosen) +
-                                 QStringLiteral("\".  Results\r\ngenerated from this test will will be incomplete.\r\n"
-                                                "Download the test anyway?");
+        const QString question = tr("Can not find a matching RTA file for \"%1\".  Results\r\ngenerated from this test "
+                                    "will will be incomplete.\r\nDownload the test anyway?")
+                                     .arg(FileNamePart(chosen));
         if (prompt.Ask(&main_, question, Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
             return;
     }
@@ -471,7 +470,7 @@ void RunCommands::SaveAsRtp1Click()
     const QString target = WithExtension(base, QStringLiteral(".rtp"));
     bool renamed = true;
     if (QFileInfo::exists(target)) {
-        const QString question = QStringLiteral("Overwrite existing file \"") + FileNamePart(target) + QStringLiteral("\" ?");
+        const QString question = tr("Overwrite existing file \"%1\" ?").arg(FileNamePart(target));
         if (CurrentPrompt().Ask(&main_, question, Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
             return;
         if (QFile::remove(target))
@@ -482,7 +481,7 @@ void RunCommands::SaveAsRtp1Click()
         renamed = QFile::rename(ScriptPath(), target);
     }
     if (!renamed)
-        CurrentPrompt().Message(&main_, QString::fromLatin1(RtpFileError));
+        CurrentPrompt().Message(&main_, tr(RtpFileError));
 }
 
 void RunCommands::SaveAsOldRta1Click()
@@ -491,7 +490,7 @@ void RunCommands::SaveAsOldRta1Click()
         return;
     RTA_Test& test = *main_.Test();
     const QString directory = test.FileName().empty() ? QDir::currentPath() : QFileInfo(PathToQt(test.FileName())).absolutePath();
-    const QString path = CurrentPrompt().SaveFileName(&main_, QStringLiteral("Save As Old RTA"), QString::fromLatin1(RtaFilter),
+    const QString path = CurrentPrompt().SaveFileName(&main_, tr("Save As Old RTA"), tr(RtaFilter),
                                                       QStringLiteral(".rta"), directory);
     if (path.isEmpty())
         return;

@@ -55,7 +55,7 @@ TCommFRM::TCommFRM(QWidget* mainWindow)
       link_(std::make_unique<CommLink>())
 {
     setObjectName(settings::section::CommWindow);
-    setWindowTitle(QStringLiteral("Test"));
+    setWindowTitle(tr("Test"));
 
     // Run status panel: "Status" (state, time, inputs) and "KTU" (the raw result lines).
     pnlRunStatus = new QWidget;
@@ -78,11 +78,11 @@ TCommFRM::TCommFRM(QWidget* mainWindow)
     lblTime->setFont(big);
     lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblTime->setMinimumWidth(200);
-    statusLayout->addWidget(new QLabel(QStringLiteral("State No:")), 0, 0);
+    statusLayout->addWidget(new QLabel(tr("State No:")), 0, 0);
     statusLayout->addWidget(lblState, 0, 1);
-    statusLayout->addWidget(new QLabel(QStringLiteral("Test Time:")), 1, 0);
+    statusLayout->addWidget(new QLabel(tr("Test Time:")), 1, 0);
     statusLayout->addWidget(lblTime, 1, 1);
-    auto* inputs = new QGroupBox(QStringLiteral("KTU Inputs"));
+    auto* inputs = new QGroupBox(tr("KTU Inputs"));
     auto* inputsLayout = new QHBoxLayout(inputs);
     for (int i = 0; i < 6; ++i) {
         led[static_cast<std::size_t>(i)] = Led(i + 1);
@@ -99,8 +99,8 @@ TCommFRM::TCommFRM(QWidget* mainWindow)
     lstResultLines->setUniformItemSizes(true);
     lstResultLines->setMinimumSize(340, 160);
     ktuLayout->addWidget(lstResultLines);
-    RunPages->addTab(statusPage, QStringLiteral("Status"));
-    RunPages->addTab(ktuPage, QStringLiteral("KTU"));
+    RunPages->addTab(statusPage, tr("Status"));
+    RunPages->addTab(ktuPage, tr("KTU"));
     RunPages->setCurrentIndex(1);
     runLayout->addWidget(RunPages);
 

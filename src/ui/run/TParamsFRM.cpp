@@ -74,7 +74,7 @@ TParamsFRM::TParamsFRM(CommSettings& settings, std::function<void()> closePort, 
     : QDialog(parent), settings_(settings), closePort_(std::move(closePort))
 {
     setObjectName(settings::section::ParamsWindow);
-    setWindowTitle(QStringLiteral("Communications"));
+    setWindowTitle(tr("Communications"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* layout = new QVBoxLayout(this);
@@ -87,9 +87,9 @@ TParamsFRM::TParamsFRM(CommSettings& settings, std::function<void()> closePort, 
     DropBaudRate->setObjectName(QStringLiteral("DropBaudRate"));
     for (const int rate : settings::communications::kBaudRates)
         DropBaudRate->addItem(QString::number(rate));
-    auto* portLabel = new QLabel(QStringLiteral("Comm Port"));
+    auto* portLabel = new QLabel(tr("Comm Port"));
     portLabel->setBuddy(DropComPort);
-    auto* baudLabel = new QLabel(QStringLiteral("Baud Rate"));
+    auto* baudLabel = new QLabel(tr("Baud Rate"));
     baudLabel->setBuddy(DropBaudRate);
     top->addWidget(portLabel, 0, 0);
     top->addWidget(DropComPort, 1, 0);
@@ -97,19 +97,19 @@ TParamsFRM::TParamsFRM(CommSettings& settings, std::function<void()> closePort, 
     top->addWidget(DropBaudRate, 1, 1);
     layout->addLayout(top);
 
-    auto* group = new QGroupBox(QStringLiteral("File Download Protocol"));
+    auto* group = new QGroupBox(tr("File Download Protocol"));
     auto* groupLayout = new QGridLayout(group);
-    rbXModem = new QRadioButton(QStringLiteral("XModem"));
+    rbXModem = new QRadioButton(tr("XModem"));
     rbXModem->setObjectName(QStringLiteral("rbXModem"));
-    rbAscii = new QRadioButton(QStringLiteral("ASCII"));
+    rbAscii = new QRadioButton(tr("ASCII"));
     rbAscii->setObjectName(QStringLiteral("rbAscii"));
     auto* protocols = new QButtonGroup(this);
     protocols->addButton(rbXModem);
     protocols->addButton(rbAscii);
     groupLayout->addWidget(rbXModem, 0, 0);
-    groupLayout->addWidget(new QLabel(QStringLiteral("(Error Correction)")), 0, 1);
+    groupLayout->addWidget(new QLabel(tr("(Error Correction)")), 0, 1);
     groupLayout->addWidget(rbAscii, 1, 0);
-    groupLayout->addWidget(new QLabel(QStringLiteral(" (Fastest Download)")), 1, 1);
+    groupLayout->addWidget(new QLabel(tr(" (Fastest Download)")), 1, 1);
     layout->addWidget(group);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
@@ -133,9 +133,9 @@ TParamsFRM::TParamsFRM(CommSettings& settings, std::function<void()> closePort, 
     DropParity->setObjectName(QStringLiteral("DropParity"));
     DropParity->addItems({QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN"), QStringLiteral("MARK"),
                           QStringLiteral("SPACE")});
-    hiddenLayout->addRow(QStringLiteral("Data Bits"), DropDataBits);
-    hiddenLayout->addRow(QStringLiteral("Stop Bits"), DropStopBits);
-    hiddenLayout->addRow(QStringLiteral("Parity"), DropParity);
+    hiddenLayout->addRow(tr("Data Bits"), DropDataBits);
+    hiddenLayout->addRow(tr("Stop Bits"), DropStopBits);
+    hiddenLayout->addRow(tr("Parity"), DropParity);
     hidden->hide();
 
     // Opening: position, the stored values, the lists.
@@ -197,7 +197,7 @@ void TParamsFRM::CheckXModemBaudRate()
     if (DropBaudRate->currentIndex() < 0 || !rbXModem->isChecked())
         return;
     if (DropBaudRate->currentText().toInt() < 1200) {
-        CurrentPrompt().Message(this, QStringLiteral("X Modem protocol not available\r\nfor baudrates below 1200."));
+        CurrentPrompt().Message(this, tr("X Modem protocol not available\r\nfor baudrates below 1200."));
         rbAscii->setChecked(true);
     }
 }

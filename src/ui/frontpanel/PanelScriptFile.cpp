@@ -1,5 +1,6 @@
 #include "ui/frontpanel/PanelScriptFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -20,7 +21,7 @@ bool WritePanelScript(const QString& path, const std::string& text, QString* err
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         if (error)
-            *error = QStringLiteral("cannot create the folder %1").arg(folder);
+            *error = QCoreApplication::translate("kov::TFPanelFRM", "cannot create the folder %1").arg(folder);
         return false;
     }
     QSaveFile file(path);

@@ -34,16 +34,17 @@ namespace kov {
 
 namespace {
 
-constexpr const char* kCaption = "Front Panel";
+constexpr const char* kCaption = QT_TRANSLATE_NOOP("kov::TFPanelFRM", "Front Panel");
 
 // The running mark's frames; the seventh is one character longer, as the KTU's panel always had it.
 const char* const kMarkFrames[12] = {">     ", " >    ", "  >   ", "   >  ", "    > ", "     >",
                                      "      <", "     < ", "    <  ", "   <   ", "  <    ", " <     "};
 int gMarkPosition = 1;  // 1..12, kept for the life of the program
 
-const char* const kOverflowWarning =
+const char* const kOverflowWarning = QT_TRANSLATE_NOOP(
+    "kov::TFPanelFRM",
     "KTU ERR 05 - KTU Memory Overflow.  Hazardous voltages\r\nmay be present!  Active test is still running. "
-    "To clear memory\r\noverflow and restart test press the start button.";
+    "To clear memory\r\noverflow and restart test press the start button.");
 
 const QString kButtonFace = QStringLiteral("background-color: palette(button); color: black;");
 
@@ -450,13 +451,12 @@ void TFPanelFRM::StartClick()
     const QString path = ScriptPath();
     QString error;
     if (!panel::WritePanelScript(path, panel::PanelScriptText(*panelTest_, samplesPerCycle_, sampleTicks_), &error)) {
-        CurrentPrompt().Message(this, ToQt(LoadMessage(msg::Err28)) + QStringLiteral(" : ") + path +
-                                          QStringLiteral("."));
+        CurrentPrompt().Message(this, tr("%1 : %2.").arg(ToQt(LoadMessage(msg::Err28)), path));
         ShowStopped(false);
         return;
     }
     QPointer<TFPanelFRM> self(this);
-    const bool started = comm_.Download(PathFromQt(path), kCaption, [self](QObject*, int code) {
+    const bool started = comm_.Download(PathFromQt(path), PathFromQt(tr(kCaption)), [self](QObject*, int code) {
         if (self)
             self->DownloadFinished(code);
     }, true);
@@ -478,7 +478,7 @@ void TFPanelFRM::DownloadFinished(int code)
         return;
     }
     QPointer<TFPanelFRM> self(this);
-    const bool started = comm_.Run(kCaption, false, [self](QObject*, int runCode) {
+    const bool started = comm_.Run(PathFromQt(tr(kCaption)), false, [self](QObject*, int runCode) {
         if (self)
             self->RunFinished(runCode);
     });
@@ -519,7 +519,7 @@ void TFPanelFRM::RunFinished(int code)
         runFailed_ = true;
         if (code == msg::KtuErr05) {
             CurrentPrompt().Beep();
-            CurrentPrompt().Ask(this, QString::fromLatin1(kOverflowWarning), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+            CurrentPrompt().Ask(this, tr(kOverflowWarning), Prompt::Icon::Warning, Prompt::Buttons::Ok);
         } else if (code != msg::ComErr05) {
             CurrentPrompt().Message(this, ToQt(LoadMessage(static_cast<MessageId>(code))));
         }

@@ -109,11 +109,11 @@ void PlaybackPreviewWidget::paintEvent(QPaintEvent*)
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         painter.setPen(palette().text().color());
         painter.drawText(QRectF(x - 40, plot.bottom() + 2, 80, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         Number(tick) + QStringLiteral(" s"));
+                         tr("%1 s").arg(Number(tick)));
     }
     painter.setPen(palette().text().color());
     painter.drawText(QRect(left, 2, plot.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     title_ + QStringLiteral("  [") + unit_ + QLatin1Char(']'));
+                     tr("%1  [%2]").arg(title_, unit_));
 
     // The KTU's range with the chosen scale correction.
     if (request_.limit > 0.0) {

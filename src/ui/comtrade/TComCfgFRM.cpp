@@ -19,7 +19,7 @@ TComCfgFRM::TComCfgFRM(const QString& recordPath, const std::string& recordFolde
 {
     setObjectName(QStringLiteral("ComCfgFRM"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(tr("Comtrade Configuration -- ") + recordPath + QStringLiteral(".cfg"));
+    setWindowTitle(tr("Comtrade Configuration -- %1.cfg").arg(recordPath));
     resize(560, 420);
 
     Memo1 = new QPlainTextEdit(this);

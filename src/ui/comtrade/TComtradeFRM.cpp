@@ -39,10 +39,11 @@ namespace {
 // This window's section ("Left" and "Top" are kept by the form position).
 const QString kSection = settings::section::ComtradeWindow;
 
-const QString kFileFilter = QStringLiteral("Comtrade files(*.dat *.cfg)|*.dat; *.cfg|All files ( *.*)|*.*");
+const char* const kFileFilter =
+    QT_TRANSLATE_NOOP("kov::TComtradeFRM", "Comtrade files(*.dat *.cfg)|*.dat; *.cfg|All files ( *.*)|*.*");
 // The same with the single-file form, which the import reads.
-const QString kFileFilterWithCff =
-    QStringLiteral("Comtrade files(*.dat *.cfg *.cff)|*.dat; *.cfg; *.cff|All files ( *.*)|*.*");
+const char* const kFileFilterWithCff =
+    QT_TRANSLATE_NOOP("kov::TComtradeFRM", "Comtrade files(*.dat *.cfg *.cff)|*.dat; *.cfg; *.cff|All files ( *.*)|*.*");
 
 QString Message(MessageId id, const std::vector<MessageArgument>& arguments = {})
 {
@@ -448,10 +449,8 @@ bool TComtradeFRM::OfferImport(const QString& fileName)
     CurrentPrompt().Information(
         this, tr("The record %1 (revision %2, %3 data, %4 per second) cannot be played by the KTU as it is.\n"
                  "Press \"Import\u2026\" to write a copy that it plays.")
-                  .arg(QDir::toNativeSeparators(fileName))
-                  .arg(config.Revision)
-                  .arg(form)
-                  .arg(rates.isEmpty() ? tr("time stamps") : rates.join(QStringLiteral(" and "))));
+                  .arg(QDir::toNativeSeparators(fileName), QString::number(config.Revision), form,
+                       rates.isEmpty() ? tr("time stamps") : rates.join(tr(" and "))));
     ApplyEnabling();
     return true;
 }
@@ -463,7 +462,7 @@ void TComtradeFRM::FNameBtnClick()
         directory = QFileInfo(currentRecord_).path() + QLatin1Char('/') + FNameEdit->text() + QStringLiteral(".dat");
     else
         directory = InitialFolder();
-    const QString fileName = CurrentPrompt().OpenFileName(this, tr("Open"), kFileFilterWithCff, directory);
+    const QString fileName = CurrentPrompt().OpenFileName(this, tr("Open"), tr(kFileFilterWithCff), directory);
     if (fileName.isEmpty())
         return;
     if (OfferImport(fileName))
@@ -487,7 +486,7 @@ void TComtradeFRM::DFnameBtnClick()
         directory = DFnameEdit->text() + QStringLiteral(".dat");
     else
         directory = InitialFolder();
-    const QString fileName = CurrentPrompt().OpenFileName(this, tr("Open"), kFileFilter, directory);
+    const QString fileName = CurrentPrompt().OpenFileName(this, tr("Open"), tr(kFileFilter), directory);
     if (fileName.isEmpty())
         return;
     double rate = 0.0;
@@ -515,7 +514,7 @@ void TComtradeFRM::ImportBtnClick()
         return;
     const QFileInfo source(importCandidate_);
     const QString proposed = source.path() + QLatin1Char('/') + source.completeBaseName() + QStringLiteral("_KTU.cfg");
-    const QString target = CurrentPrompt().SaveFileName(this, tr("Import as"), QStringLiteral("Comtrade files(*.cfg)|*.cfg"),
+    const QString target = CurrentPrompt().SaveFileName(this, tr("Import as"), tr("Comtrade files(*.cfg)|*.cfg"),
                                                         QStringLiteral("cfg"), proposed);
     if (target.isEmpty())
         return;
@@ -805,7 +804,7 @@ void ShowComtradeDialog(QWidget* parent, RTA_Test& test, int stateNumber, int st
                         const std::string& recordFolder, TComtradeFRM::SetCellsFunction setCells)
 {
     TComtradeFRM form(parent);
-    form.setWindowTitle(QStringLiteral("Define COMTRADE Channel---- State No. ") + QString::number(stateNumber));
+    form.setWindowTitle(TComtradeFRM::tr("Define COMTRADE Channel---- State No. %1").arg(stateNumber));
     form.Open(test, stateNumber, startChannel, recordFolder, std::move(setCells));
     if (Runner())
         Runner()(form);

@@ -116,8 +116,8 @@ bool TimelineView::viewportEvent(QEvent* event)
                               ? layout_.StateAt(x - geometry_.LabelWidth + horizontalScrollBar()->value()) : 0;
         if (state > 0) {
             const plot::TimelineState& s = layout_.States[static_cast<std::size_t>(state - 1)];
-            QString text = tr("State %1: %2\nMaximum time %3 s").arg(state).arg(ToQt(s.Name))
-                               .arg(s.Seconds, 0, 'g', 6);
+            QString text = tr("State %1: %2\nMaximum time %3 s")
+                               .arg(QString::number(state), ToQt(s.Name), QString::number(s.Seconds, 'g', 6));
             if (s.Compressed)
                 text += tr(" (drawn shortened)");
             for (const plot::PathStep& step : layout_.Path)

@@ -149,12 +149,12 @@ TimelineWindow* ShowTimelineWindow(TStateFRM& editor)
 
 void InstallTimelineCommands(TStateFRM& editor)
 {
-    auto* action = new QAction(QObject::tr("Sequence Timeline"), &editor);
+    auto* action = new QAction(TimelineWindow::tr("Sequence Timeline"), &editor);
     action->setObjectName(QStringLiteral("SequenceTimeline1"));
-    action->setStatusTip(QObject::tr("The whole test along time, with the path of the last run"));
+    action->setStatusTip(TimelineWindow::tr("The whole test along time, with the path of the last run"));
     action->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(action, &QAction::triggered, &editor, [&editor] { ShowTimelineWindow(editor); });
-    auto* view = new QMenu(QObject::tr("&View"), &editor);
+    auto* view = new QMenu(TimelineWindow::tr("&View"), &editor);
     view->setObjectName(QStringLiteral("View1"));
     view->addAction(action);
     QMenuBar* bar = editor.menuBar();

@@ -468,7 +468,9 @@ void TRecordsFRM::PlotTrend()
             }
     const RecordedState* state = selected_->State(stateNumber);
     const QString label = state ? state->InputLabels[std::size_t(input - 1)].trimmed() : QString();
-    const QString title = tr("%1, state %2, input %3 %4").arg(QFileInfo(selected_->TestFile).fileName()).arg(stateNumber).arg(input).arg(label);
+    const QString title = tr("%1, state %2, input %3 %4")
+                              .arg(QFileInfo(selected_->TestFile).fileName(), QString::number(stateNumber),
+                                   QString::number(input), label);
     Plot->SetTrend(times, labels, BandOf(expected, percent, absolute), unit, title);
 }
 
@@ -485,8 +487,9 @@ void TRecordsFRM::OpenResultsClick()
     }
     if (viewer_)
         viewer_->close();
-    const QString caption = QFileInfo(selected_->TestFile).fileName() + QStringLiteral(", ") +
-                            tr("run %1, %2").arg(selected_->RunNumber).arg(Shown(selected_->RecordedAt));
+    const QString caption = tr("%1, run %2, %3")
+                                .arg(QFileInfo(selected_->TestFile).fileName(), QString::number(selected_->RunNumber),
+                                     Shown(selected_->RecordedAt));
     viewer_ = new TResultFRM(test, caption, this);
     viewer_->show();
     viewer_->raise();
@@ -508,7 +511,7 @@ bool TRecordsFRM::ExportTo(const QString& path)
 void TRecordsFRM::ExportClick()
 {
     const QString path = CurrentPrompt().SaveFileName(this, tr("Export Test Records"),
-                                                      QStringLiteral("CSV files (*.csv)|*.csv|All files(*.*)|*.*"),
+                                                      tr("CSV files (*.csv)|*.csv|All files(*.*)|*.*"),
                                                       QStringLiteral(".csv"), QStringLiteral("records.csv"));
     if (!path.isEmpty())
         ExportTo(path);
@@ -529,7 +532,7 @@ void InstallTestRecords(TStateFRM& mainWindow)
     if (!results || mainWindow.findChild<QAction*>(QStringLiteral("TestRecords1")))
         return;
     results->addSeparator();
-    QAction* action = results->addAction(QObject::tr("Test &Records..."));
+    QAction* action = results->addAction(TRecordsFRM::tr("Test &Records..."));
     action->setObjectName(QStringLiteral("TestRecords1"));
     QPointer<TRecordsFRM>* window = new QPointer<TRecordsFRM>;
     QObject::connect(action, &QAction::destroyed, [window] { delete window; });

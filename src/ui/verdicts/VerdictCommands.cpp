@@ -21,9 +21,9 @@ const QString kVerdictPanel = QStringLiteral("VerdictPnl");
 }  // namespace
 
 void InstallVerdictCommands(TStateFRM& window) {
-    auto* action = new QAction(QObject::tr("Expected Operation..."), &window);
+    auto* action = new QAction(TExpectFRM::tr("Expected Operation..."), &window);
     action->setObjectName(QStringLiteral("ExpectedOperation1"));
-    action->setStatusTip(QObject::tr("What each sense input must do in the current state, and its tolerance"));
+    action->setStatusTip(TExpectFRM::tr("What each sense input must do in the current state, and its tolerance"));
     action->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(action, &QAction::triggered, &window, [&window] { ExpectedOperationClick(window); });
     if (QMenu* results = window.findChild<QMenu*>(QStringLiteral("Result1"))) {
@@ -53,7 +53,7 @@ void RefreshRunVerdict(TStateFRM& window) {
 void ReportExpectationProblems(TStateFRM& window) {
     const RTA_Test* test = window.Test();
     if (!test || test->ExpectationProblems().empty()) return;
-    QString text = QObject::tr("Some expected operations beside this test cannot be used and are left out:");
+    QString text = TExpectFRM::tr("Some expected operations beside this test cannot be used and are left out:");
     for (const std::string& problem : test->ExpectationProblems()) text += QLatin1Char('\n') + ToQt(problem);
     CurrentPrompt().Ask(&window, text, Prompt::Icon::Warning, Prompt::Buttons::Ok);
 }

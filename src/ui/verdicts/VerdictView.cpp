@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QCoreApplication>
 #include <QTableWidget>
 
 #include "model/Expectation.h"
@@ -40,9 +41,10 @@ QString RunVerdictText(const RTA_Test& test) {
     const RunVerdict run = JudgeRun(test);
     switch (run.Overall()) {
         case VerdictKind::Pass:
-            return QObject::tr("Verdict: PASS (%1 passed)").arg(run.Passed);
+            return QCoreApplication::translate("kov::VerdictView", "Verdict: PASS (%1 passed)").arg(run.Passed);
         case VerdictKind::Fail:
-            return QObject::tr("Verdict: FAIL (%1 of %2 failed)").arg(run.Failed).arg(run.Passed + run.Failed);
+            return QCoreApplication::translate("kov::VerdictView", "Verdict: FAIL (%1 of %2 failed)")
+                .arg(QString::number(run.Failed), QString::number(run.Passed + run.Failed));
         case VerdictKind::NotAssessed:
             break;
     }

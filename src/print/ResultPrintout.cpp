@@ -11,15 +11,15 @@ namespace kov::print {
 
 namespace {
 
-QString T(const char* text) { return QCoreApplication::translate("Printout", text); }
-
 class ResultPrintout : public ReportSection {
+    Q_DECLARE_TR_FUNCTIONS(Printout)
+
 public:
     ResultPrintout(const RTA_Test& test, std::vector<int> states) : test_(test), states_(std::move(states)) {}
 
     FooterTexts Footer() const override
     {
-        return {T("File Name:"), T("Results of ") + PathToQt(test_.FileName()), T("DateTime:"), T("Page #: ")};
+        return {tr("File Name:"), tr("Results of %1").arg(PathToQt(test_.FileName())), tr("DateTime:"), tr("Page #: ")};
     }
 
     std::vector<Block> Build(const LayoutContext& context, double width, double height) const override
@@ -30,7 +30,7 @@ public:
             Block block = StateBlock(context, n, width, false);
             if (std::any_of(block.bands.begin(), block.bands.end(), [&](const Band& band) { return band.height > height; }))
                 block = StateBlock(context, n, width, true);
-            block.continued = T("State No:  ") + QString::number(n) + T(" (continued)");
+            block.continued = tr("State No:  %1 (continued)").arg(n);
             blocks.push_back(std::move(block));
         }
         return blocks;
@@ -42,11 +42,11 @@ private:
         Block block;
         block.bands.push_back(LetterheadBand(context, width));
         Band caption;
-        const QString kov = T("KOV 8130: ");
+        const QString kov = tr("KOV 8130: ");
         const double kovWidth = context.TextWidth(FontRole::Heading, kov) + context.Pt(6.0);
         const double shift = context.Ascent(FontRole::Caption) - context.Ascent(FontRole::Heading);
         context.AddText(caption, FontRole::Heading, kov, 0.0, shift, kovWidth);
-        context.AddText(caption, FontRole::Caption, T("Results of ") + FileNamePart(PathToQt(test_.FileName())), kovWidth, 0.0,
+        context.AddText(caption, FontRole::Caption, tr("Results of %1").arg(FileNamePart(PathToQt(test_.FileName()))), kovWidth, 0.0,
                         width - kovWidth);
         caption.height += context.Pt(6.0);
         block.bands.push_back(std::move(caption));
@@ -62,9 +62,8 @@ private:
 
         Band header;
         const double numberHeight =
-            context.AddText(header, FontRole::StateNumber, T("State No:  ") + QString::number(n), 0.0, 0.0, width * 0.5);
-        const double numberWidth = std::min(width * 0.5, context.TextWidth(FontRole::StateNumber, T("State No:  ") +
-                                                                                               QStringLiteral("255")) +
+            context.AddText(header, FontRole::StateNumber, tr("State No:  %1").arg(n), 0.0, 0.0, width * 0.5);
+        const double numberWidth = std::min(width * 0.5, context.TextWidth(FontRole::StateNumber, tr("State No:  %1").arg(255)) +
                                                              context.Pt(4.0));
         Item rule;
         rule.kind = Item::Kind::Line;
@@ -77,7 +76,7 @@ private:
         block.bands.push_back(std::move(header));
 
         Table levels;
-        levels.title = T("Output levels on new state");
+        levels.title = tr("Output levels on new state");
         levels.headings = false;
         levels.columns = {{QString(), 1.3}, {QString(), 1.5}};
         for (int i = 1; i <= kChannelCount; ++i) {
@@ -90,12 +89,12 @@ private:
         }
 
         Table inputs;
-        inputs.title = T("Input");
-        inputs.columns = {{T("Label"), 1.2}, {T("Sense Time"), 1.6}, {T("Final State"), 0.8, true}};
+        inputs.title = tr("Input");
+        inputs.columns = {{tr("Label"), 1.2}, {tr("Sense Time"), 1.6}, {tr("Final State"), 0.8, true}};
         // A test with expected operations also prints each input's verdict.
         const bool judged = HasExpectations(test_);
         if (judged)
-            inputs.columns.push_back({T("Verdict"), 0.7, true});
+            inputs.columns.push_back({tr("Verdict"), 0.7, true});
         for (int i = 1; i <= kInputCount; ++i) {
             const QString label = ToQt(test_.InputLabel(i));
             const ResultInput* input = result.Input(i);
@@ -112,7 +111,7 @@ private:
         }
 
         Table outputs;
-        outputs.title = T("Output Status");
+        outputs.title = tr("Output Status");
         outputs.headings = false;
         outputs.columns = {{QString(), 0.3, true}, {QString(), 1.6}, {QString(), 0.6, true}};
         for (int i = 1; i <= kOutputCount; ++i) {
@@ -124,12 +123,12 @@ private:
         Band totals;
         double y = 0.0;
         const QString unit = ToQt(state.MaxTime().Unit);
-        y += context.AddLabelled(totals, T("Total State Time:") + QLatin1Char(' '),
+        y += context.AddLabelled(totals, tr("Total State Time:") + QLatin1Char(' '),
                                  FixedTwo(result.Time) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit), 0.0, y,
                                  width);
-        y += context.AddLabelled(totals, T("Final Frequency:") + QLatin1Char(' '), FixedTwo(result.FinalFrequency) + T("  HZ"),
+        y += context.AddLabelled(totals, tr("Final Frequency:") + QLatin1Char(' '), tr("%1  HZ").arg(FixedTwo(result.FinalFrequency)),
                                  0.0, y, width);
-        y += context.AddLabelled(totals, T("Next State:") + QLatin1Char(' '), QString::number(result.NextState), 0.0, y,
+        y += context.AddLabelled(totals, tr("Next State:") + QLatin1Char(' '), QString::number(result.NextState), 0.0, y,
                                  width);
         totals.height = y;
 
@@ -190,8 +189,8 @@ QString ReportTitle(const RTA_Test& test, const ReportSelection& selection)
 {
     const QString name = FileNamePart(PathToQt(test.FileName()));
     if (!selection.stateDescriptions && selection.results)
-        return T("KOV 8130: ") + T("Results of ") + name;
-    return T("KOV 8130: ") + name;
+        return QCoreApplication::translate("Printout", "KOV 8130: Results of %1").arg(name);
+    return QCoreApplication::translate("Printout", "KOV 8130: %1").arg(name);
 }
 
 }  // namespace kov::print

@@ -11,15 +11,15 @@ namespace kov::print {
 
 namespace {
 
-QString T(const char* text) { return QCoreApplication::translate("Printout", text); }
-
 class TestPrintout : public ReportSection {
+    Q_DECLARE_TR_FUNCTIONS(Printout)
+
 public:
     TestPrintout(const RTA_Test& test, std::vector<int> states) : test_(test), states_(std::move(states)) {}
 
     FooterTexts Footer() const override
     {
-        return {T("File Name:"), PathToQt(test_.FileName()), T("Date Time:"), T("Page")};
+        return {tr("File Name:"), PathToQt(test_.FileName()), tr("Date Time:"), tr("Page")};
     }
 
     std::vector<Block> Build(const LayoutContext& context, double width, double height) const override
@@ -32,7 +32,7 @@ public:
             // instead, row by row, so that page breaks can fall between their rows.
             if (std::any_of(block.bands.begin(), block.bands.end(), [&](const Band& band) { return band.height > height; }))
                 block = StateBlock(context, n, width, true);
-            block.continued = T("State No:  ") + QString::number(n) + T(" (continued)");
+            block.continued = tr("State No:  %1 (continued)").arg(n);
             blocks.push_back(std::move(block));
         }
         return blocks;
@@ -45,7 +45,7 @@ private:
         block.bands.push_back(LetterheadBand(context, width));
 
         Band caption;
-        const QString kov = T("KOV 8130:");
+        const QString kov = tr("KOV 8130:");
         const double kovWidth = context.TextWidth(FontRole::Heading, kov) + context.Pt(6.0);
         // "KOV 8130:" sits on the baseline of the large title beside it.
         const double shift = context.Ascent(FontRole::Caption) - context.Ascent(FontRole::Heading);
@@ -55,12 +55,12 @@ private:
         block.bands.push_back(std::move(caption));
 
         Band relay;
-        relay.height = context.AddLabelled(relay, T("Relay Type:    "), ToQt(test_.RelayName()), 0.0, 0.0, width) +
+        relay.height = context.AddLabelled(relay, tr("Relay Type:    "), ToQt(test_.RelayName()), 0.0, 0.0, width) +
                        context.Pt(2.0);
         block.bands.push_back(std::move(relay));
 
         // The description may be long: one band per line, so that a page break may fall inside it.
-        const QString descriptionLabel = T("Description:");
+        const QString descriptionLabel = tr("Description:");
         const double labelWidth = context.TextWidth(FontRole::Bold, descriptionLabel) + context.Pt(4.0);
         const QStringList lines = context.Wrap(FontRole::Body, ToQt(test_.Description()), width - labelWidth);
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -74,14 +74,14 @@ private:
         }
 
         Band configuration;
-        const double top = context.AddText(configuration, FontRole::Heading, T("Configuration: "), 0.0, 0.0, width) +
+        const double top = context.AddText(configuration, FontRole::Heading, tr("Configuration: "), 0.0, 0.0, width) +
                            context.Pt(1.0);
         const double gap = context.Gap();
         const double channelWidth = (width - 2.0 * gap) * 0.44;
         const double labelsWidth = (width - 2.0 * gap - channelWidth) / 2.0;
 
         Table channels;
-        channels.columns = {{T("Channel Labels"), 1.35}, {T("Sacel Factors"), 1.0}};
+        channels.columns = {{tr("Channel Labels"), 1.35}, {tr("Sacel Factors"), 1.0}};
         for (int i = 1; i <= kChannelCount; ++i) {
             const QString label = ToQt(test_.ChannelLabel(i));
             channels.rows.push_back({label, label.isEmpty() ? QString()
@@ -89,11 +89,11 @@ private:
                                                                   ToQt(test_.ChannelUnit(i))});
         }
         Table outputs;
-        outputs.columns = {{T("No."), 0.3, true}, {T("Output Labels"), 1.0}};
+        outputs.columns = {{tr("No."), 0.3, true}, {tr("Output Labels"), 1.0}};
         for (int i = 1; i <= kOutputCount; ++i)
             outputs.rows.push_back({QString::number(i), ToQt(test_.OutputLabel(i))});
         Table inputs;
-        inputs.columns = {{T("No."), 0.3, true}, {T("Input labels"), 1.0}};
+        inputs.columns = {{tr("No."), 0.3, true}, {tr("Input labels"), 1.0}};
         for (int i = 1; i <= kInputCount; ++i)
             inputs.rows.push_back({QString::number(i), ToQt(test_.InputLabel(i))});
 
@@ -104,9 +104,9 @@ private:
         block.bands.push_back(std::move(configuration));
 
         Band counts;
-        double y = context.AddLabelled(counts, T("No. States in this test : "), QString::number(test_.StateCount()),
+        double y = context.AddLabelled(counts, tr("No. States in this test : "), QString::number(test_.StateCount()),
                                        0.0, 0.0, width);
-        y += context.AddLabelled(counts, T("***  Total Number of states in this print out: "),
+        y += context.AddLabelled(counts, tr("***  Total Number of states in this print out: "),
                                  QString::number(states_.size()), 0.0, y, width);
         counts.height = y + context.Pt(2.0);
         block.bands.push_back(std::move(counts));
@@ -122,21 +122,20 @@ private:
 
         // Header: the state number, a vertical rule, then name, time and frequencies.
         Band header;
-        const QString number = T("State No:  ") + QString::number(n);
-        const double numberWidth = std::min(width * 0.35, context.TextWidth(FontRole::StateNumber, T("State No:  ") +
-                                                                                              QStringLiteral("255")) +
+        const QString number = tr("State No:  %1").arg(n);
+        const double numberWidth = std::min(width * 0.35, context.TextWidth(FontRole::StateNumber, tr("State No:  %1").arg(255)) +
                                                                  context.Pt(4.0));
         double numberHeight = context.AddText(header, FontRole::StateNumber, number, 0.0, 0.0, numberWidth);
         const double textX = numberWidth + gap;
         const double textWidth = width - textX;
-        double y = context.AddLabelled(header, T("Description:") + QLatin1Char(' '), ToQt(state.Name()), textX, 0.0,
+        double y = context.AddLabelled(header, tr("Description:") + QLatin1Char(' '), ToQt(state.Name()), textX, 0.0,
                                        textWidth);
         const double third = textWidth / 3.0;
         const double timeHeight = std::max(
-            {context.AddLabelled(header, T("Test Time  : "), ToQt(state.MaxTimeWithUnitText()), textX, y, third),
-             context.AddLabelled(header, T("Initial Frequency:  "), ToQt(state.InitialFrequencyText()) + T(" HZ"),
+            {context.AddLabelled(header, tr("Test Time  : "), ToQt(state.MaxTimeWithUnitText()), textX, y, third),
+             context.AddLabelled(header, tr("Initial Frequency:  "), tr("%1 HZ").arg(ToQt(state.InitialFrequencyText())),
                                  textX + third, y, third),
-             context.AddLabelled(header, T("Final Frequency:  "), ToQt(state.FinalFrequencyText()) + T(" HZ"),
+             context.AddLabelled(header, tr("Final Frequency:  "), tr("%1 HZ").arg(ToQt(state.FinalFrequencyText())),
                                  textX + 2.0 * third, y, third)});
         y = std::max(y + timeHeight, numberHeight);
         Item line;
@@ -184,12 +183,12 @@ private:
     Table AnalogTable(const RTA_State& state) const
     {
         Table table;
-        table.title = T("Analog Output");
-        table.columns = {{T("No."), 0.32, true},
-                         {T("Label"), 1.45},
-                         {T("Mag."), 1.0},
-                         {T("Phase (deg)"), 1.05},
-                         {T("Mag Ramp Rate"), 1.15}};
+        table.title = tr("Analog Output");
+        table.columns = {{tr("No."), 0.32, true},
+                         {tr("Label"), 1.45},
+                         {tr("Mag."), 1.0},
+                         {tr("Phase (deg)"), 1.05},
+                         {tr("Mag Ramp Rate"), 1.15}};
         for (int i = 1; i <= kChannelCount; ++i) {
             QStringList row{QString::number(i)};
             if (const ChannelSetting* setting = state.Channel(i)) {
@@ -197,9 +196,9 @@ private:
                 row << ToQt(test_.ChannelLabel(i));
                 if (setting->Kind == ChannelKind::Phasor)
                     row << ToQt(state.MagnitudeText(i)) + QStringLiteral("  ") + unit << ToQt(state.PhaseText(i))
-                        << ToQt(state.RampText(i)) + QLatin1Char(' ') + unit + T(" /S");
+                        << tr("%1 %2 /S").arg(ToQt(state.RampText(i)), unit);
                 else if (setting->Kind == ChannelKind::Comtrade)
-                    row << T("COMTRADE") << ToQt(setting->FileName) << QString();
+                    row << tr("COMTRADE") << ToQt(setting->FileName) << QString();
             }
             table.rows.push_back(row);
         }
@@ -209,9 +208,9 @@ private:
     Table InputTable(const RTA_State& state) const
     {
         Table table;
-        table.title = T("Input");
-        table.columns = {{T("No."), 0.3, true}, {T("Label"), 1.25}, {T("Func"), 0.8},
-                         {T("Sense Delay"), 1.05}, {T("TOS"), 0.45, true}};
+        table.title = tr("Input");
+        table.columns = {{tr("No."), 0.3, true}, {tr("Label"), 1.25}, {tr("Func"), 0.8},
+                         {tr("Sense Delay"), 1.05}, {tr("TOS"), 0.45, true}};
         for (int i = 1; i <= kInputCount; ++i) {
             QStringList row{QString::number(i)};
             if (const InputSetting* setting = state.Input(i))
@@ -226,7 +225,7 @@ private:
     Table ContactTable(const RTA_State& state) const
     {
         Table table;
-        table.title = T("Contact Output");
+        table.title = tr("Contact Output");
         table.headings = false;
         table.columns = {{QString(), 2.0}, {QString(), 1.0}};
         for (int i = 1; i <= kOutputCount; ++i) {
@@ -239,12 +238,12 @@ private:
     Table NextStateTable(const RTA_State& state) const
     {
         Table table;
-        table.title = T("Next State Selection");
-        table.subtitle = T("Inputs at end of State:");
+        table.title = tr("Next State Selection");
+        table.subtitle = tr("Inputs at end of State:");
         table.columns = {{ToQt(test_.InputLabel(3)), 1.0, true},
                          {ToQt(test_.InputLabel(2)), 1.0, true},
                          {ToQt(test_.InputLabel(1)), 1.0, true},
-                         {T("Next State"), 1.0, true}};
+                         {tr("Next State"), 1.0, true}};
         // Row k holds the pattern of inputs 3, 2, 1 given by the bits of k - 1 (set: closed).
         for (int k = 1; k <= kNextStateCount; ++k) {
             const int bits = k - 1;

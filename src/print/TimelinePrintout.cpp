@@ -16,15 +16,15 @@ namespace kov::print {
 
 namespace {
 
-QString T(const char* text) { return QCoreApplication::translate("Printout", text); }
-
 class TimelinePrintout : public ReportSection {
+    Q_DECLARE_TR_FUNCTIONS(Printout)
+
 public:
     explicit TimelinePrintout(const RTA_Test& test) : test_(test) {}
 
     FooterTexts Footer() const override
     {
-        return {T("File Name:"), PathToQt(test_.FileName()), T("Date Time:"), T("Page")};
+        return {tr("File Name:"), PathToQt(test_.FileName()), tr("Date Time:"), tr("Page")};
     }
 
     std::vector<Block> Build(const LayoutContext& context, double width, double height) const override
@@ -33,10 +33,10 @@ public:
         auto geometry = std::make_shared<const plotpaint::TimelineGeometry>(plotpaint::TimelineGeometryOf(*layout));
         Block block;
         Band title;
-        double y = context.AddText(title, FontRole::Heading, T("Sequence Timeline"), 0.0, 0.0, width);
-        QString note = T("Each state as wide as its maximum time; hatched states are drawn shortened.");
+        double y = context.AddText(title, FontRole::Heading, tr("Sequence Timeline"), 0.0, 0.0, width);
+        QString note = tr("Each state as wide as its maximum time; hatched states are drawn shortened.");
         if (!layout->Path.empty())
-            note += T(" Bars under the states: the last run, with each sense input's operation.");
+            note += tr(" Bars under the states: the last run, with each sense input's operation.");
         y += context.AddText(title, FontRole::Small, note, 0.0, y, width);
         title.height = y + context.Pt(4.0);
         block.bands.push_back(title);
@@ -78,7 +78,7 @@ public:
             block.bands.push_back(std::move(strip));
             from = to;
         } while (from < layout->Width);
-        block.continued = T("Sequence Timeline (continued)");
+        block.continued = tr("Sequence Timeline (continued)");
         return {block};
     }
 

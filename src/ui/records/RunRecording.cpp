@@ -21,10 +21,10 @@ namespace kov {
 
 namespace {
 
-QString Tr(const char* text, int n = -1)
-{
-    return QCoreApplication::translate("RunRecording", text, nullptr, n);
-}
+// The context of this file's texts.
+struct RunRecording {
+    Q_DECLARE_TR_FUNCTIONS(RunRecording)
+};
 
 // What one series has come to as far as its records go.
 struct SeriesRecords {
@@ -86,13 +86,13 @@ void RecordRun(SeriesRecords& series, TStateFRM& mainWindow, const RunOutcome& o
         return;
     case RecordOutcome::Kind::Kept:
         ShowOnStatusLine(mainWindow,
-                         Tr("Run %1: the test record is kept until the records database is available again.")
+                         RunRecording::tr("Run %1: the test record is kept until the records database is available again.")
                              .arg(outcome.RunNumber),
                          0);
         break;
     case RecordOutcome::Kind::Lost:
         ShowOnStatusLine(mainWindow,
-                         Tr("Run %1: the test record could not be written or kept. Save the results to keep them.")
+                         RunRecording::tr("Run %1: the test record could not be written or kept. Save the results to keep them.")
                              .arg(outcome.RunNumber),
                          0);
         break;
@@ -117,7 +117,7 @@ void RecordRunsOf(RunSeries& series, TStateFRM& mainWindow)
             return;
         QString text = ended.message;
         if (ended.notWritten > 1)
-            text += QStringLiteral("\n\n") + Tr("This concerns %n runs of the series.", ended.notWritten);
+            text += QStringLiteral("\n\n") + RunRecording::tr("This concerns %n runs of the series.", nullptr, ended.notWritten);
         CurrentPrompt().Message(&mainWindow, text);
     });
 }

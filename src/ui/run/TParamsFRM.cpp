@@ -131,8 +131,8 @@ TParamsFRM::TParamsFRM(CommSettings& settings, std::function<void()> closePort, 
     DropStopBits->addItems({QStringLiteral("2"), QStringLiteral("1")});
     DropParity = new QComboBox;
     DropParity->setObjectName(QStringLiteral("DropParity"));
-    DropParity->addItems({QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN"), QStringLiteral("MARK"),
-                          QStringLiteral("SPACE")});
+    // The parity is stored by its place in the list, so its names may be translated.
+    DropParity->addItems({tr("NONE"), tr("ODD"), tr("EVEN"), tr("MARK"), tr("SPACE")});
     hiddenLayout->addRow(tr("Data Bits"), DropDataBits);
     hiddenLayout->addRow(tr("Stop Bits"), DropStopBits);
     hiddenLayout->addRow(tr("Parity"), DropParity);

@@ -18,10 +18,10 @@ namespace {
 
 constexpr double kMargin = 4.0;
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("PhasorDiagram", text);
-}
+// The context of the phasor diagram's texts, on the screen and in the printout.
+struct Phasor {
+    Q_DECLARE_TR_FUNCTIONS(PhasorDiagram)
+};
 constexpr double kMinLegendWidth = 120.0;
 
 QString Number(double value)
@@ -108,8 +108,8 @@ QString ScalesText(const plot::PhasorDiagram& diagram)
     if (drawn[1])
         parts << Number(diagram.CurrentScale.FullScale) + QLatin1Char(' ') + UnitText(diagram.CurrentScale.Unit);
     if (parts.isEmpty())
-        return Tr("Every channel plays a record");
-    return Tr("Outer ring: ") + parts.join(QStringLiteral(" | "));
+        return Phasor::tr("Every channel plays a record");
+    return Phasor::tr("Outer ring: %1").arg(parts.join(QStringLiteral(" | ")));
 }
 
 }  // namespace
@@ -231,7 +231,7 @@ void PaintPhasorDiagram(QPainter& painter, const plot::PhasorDiagram& diagram, c
         const QRectF first(frame.Legend.left(), frame.Legend.top(), frame.Legend.width(), rowHeight);
         painter.setPen(QColor(0x50, 0x50, 0x50));
         if (diagram.Vectors.empty())
-            painter.drawText(first, Qt::AlignLeft | Qt::AlignVCenter, Tr("No labelled channel set"));
+            painter.drawText(first, Qt::AlignLeft | Qt::AlignVCenter, Phasor::tr("No labelled channel set"));
         else
             painter.drawText(first, Qt::AlignLeft | Qt::AlignVCenter,
                              metrics.elidedText(ScalesText(diagram), Qt::ElideRight, first.width()));
@@ -245,7 +245,7 @@ void PaintPhasorDiagram(QPainter& painter, const plot::PhasorDiagram& diagram, c
             QString text = QString::fromStdString(v.Label) + QStringLiteral("  ");
             if (v.Comtrade) {
                 DrawWave(painter, swatch, color);
-                text += Tr("recorded (COMTRADE)");
+                text += Phasor::tr("recorded (COMTRADE)");
                 QFont italic = font;
                 italic.setItalic(true);
                 painter.setFont(italic);
@@ -263,7 +263,8 @@ void PaintPhasorDiagram(QPainter& painter, const plot::PhasorDiagram& diagram, c
                 text += Number(v.Magnitude) + QLatin1Char(' ') + UnitText(v.Unit) + QStringLiteral("  ") +
                         QString::number(v.AngleDegrees, 'f', 1) + QChar(0x00b0);
                 if (v.Ramping)
-                    text += QStringLiteral("  ") + Tr("ramp to ") + Number(v.RampEndMagnitude) + QLatin1Char(' ') + UnitText(v.Unit);
+                    text += QStringLiteral("  ") +
+                            Phasor::tr("ramp to %1 %2").arg(Number(v.RampEndMagnitude), UnitText(v.Unit));
             }
             painter.setPen(v.Comtrade ? QColor(0x60, 0x60, 0x60) : QColor(Qt::black));
             const QRectF textBox = row.adjusted(swatch.width() + 4.0, 0.0, 0.0, 0.0);

@@ -14,10 +14,10 @@ namespace kov::plotpaint {
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("SequenceTimeline", text);
-}
+// The context of the timeline's texts, on the screen and in the printout.
+struct Timeline {
+    Q_DECLARE_TR_FUNCTIONS(SequenceTimeline)
+};
 
 QString Q(const std::string& text)
 {
@@ -64,8 +64,8 @@ struct Painting {
 QString VerdictPrefix(VerdictKind verdict)
 {
     switch (verdict) {
-    case VerdictKind::Pass: return Tr("PASS ");
-    case VerdictKind::Fail: return Tr("FAIL ");
+    case VerdictKind::Pass: return Timeline::tr("PASS ");
+    case VerdictKind::Fail: return Timeline::tr("FAIL ");
     case VerdictKind::NotAssessed: break;
     }
     return {};
@@ -168,7 +168,7 @@ void PaintChannels(Painting& p)
                 painter.drawRect(band);
                 if (band.width() > 26) {
                     painter.setFont(p.small);
-                    painter.drawText(band, Qt::AlignCenter, Tr("REC"));
+                    painter.drawText(band, Qt::AlignCenter, Timeline::tr("REC"));
                 }
                 previous = nullptr;
                 continue;
@@ -270,14 +270,14 @@ void PaintArrows(Painting& p)
         // Every input pattern leads there: the state always goes on to it.
         QString text = Q(arrow.Patterns);
         if (arrow.Rows.size() == 8) {
-            text = Tr("always");
+            text = Timeline::tr("always");
         } else if (arrow.Rows.size() >= 5) {
             // Most patterns lead there: name the few that do not.
             QStringList others;
             for (int row = 1; row <= 8; ++row)
                 if (std::find(arrow.Rows.begin(), arrow.Rows.end(), row) == arrow.Rows.end())
                     others << Q(plot::NextStatePattern(row));
-            text = Tr("not ") + others.join(QLatin1Char(' '));
+            text = Timeline::tr("not %1").arg(others.join(QLatin1Char(' ')));
         }
         const double w = metrics.horizontalAdvance(text);
         if (w + 4 <= span || p.layout.Arrows.size() < 40) {
@@ -343,8 +343,9 @@ void PaintPath(Painting& p)
         }
         // Assessed inputs that did not operate: their verdict at the end of the state's bar.
         for (const plot::InputVerdictMark& mark : step.Verdicts) {
-            const QString name = mark.Label.empty() ? Tr("IN") + QString::number(mark.Input) : Q(mark.Label);
-            placeLabel(x1, VerdictPrefix(mark.Verdict) + name + Tr(" did not operate"), VerdictColour(mark.Verdict, kMuted));
+            const QString name = mark.Label.empty() ? Timeline::tr("IN%1").arg(mark.Input) : Q(mark.Label);
+            placeLabel(x1, VerdictPrefix(mark.Verdict) + Timeline::tr("%1 did not operate").arg(name),
+                       VerdictColour(mark.Verdict, kMuted));
         }
     }
 }
@@ -373,35 +374,37 @@ void PaintLabels(Painting& p, const TimelinePaintOptions& options)
                          smallMetrics.elidedText(sub, Qt::ElideRight, w));
     };
     painter.setFont(p.bold);
-    label(g.HeaderTop, g.HeaderHeight, options.Title.isEmpty() ? Tr("State") : options.Title, Tr("name / time"));
+    label(g.HeaderTop, g.HeaderHeight, options.Title.isEmpty() ? Timeline::tr("State") : options.Title,
+          Timeline::tr("name / time"));
     painter.setFont(p.small);
     painter.setPen(kMuted);
-    painter.drawText(QRectF(4, g.AxisTop, w, g.AxisHeight), Qt::AlignLeft | Qt::AlignVCenter, Tr("time in state (s)"));
+    painter.drawText(QRectF(4, g.AxisTop, w, g.AxisHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     Timeline::tr("time in state (s)"));
     for (std::size_t index = 0; index < layout.Channels.size(); ++index) {
         const plot::ChannelTrack& track = layout.Channels[index];
         const QString unit = UnitText(track.Unit);
         label(g.ChannelTop(index), g.TrackHeight, Q(track.Label) + (unit.isEmpty() ? QString() : QStringLiteral(" (") + unit + QLatin1Char(')')),
-              Tr("0 .. ") + Number(track.FullScale), PhaseColor(track.Phase));
+              Timeline::tr("0 .. %1").arg(Number(track.FullScale)), PhaseColor(track.Phase));
     }
-    label(g.FrequencyTop, g.TrackHeight, Tr("Frequency (Hz)"),
+    label(g.FrequencyTop, g.TrackHeight, Timeline::tr("Frequency (Hz)"),
           Number(layout.Frequency.Low) + QStringLiteral(" .. ") + Number(layout.Frequency.High));
     if (g.OutputRows.empty())
-        label(g.OutputsTop, g.OutputRowHeight, Tr("Outputs: none"), {}, kMuted);
+        label(g.OutputsTop, g.OutputRowHeight, Timeline::tr("Outputs: none"), {}, kMuted);
     for (std::size_t row = 0; row < g.OutputRows.size(); ++row) {
         const int output = g.OutputRows[row];
         const std::string& name = layout.OutputLabels[static_cast<std::size_t>(output - 1)];
         painter.setFont(p.small);
         painter.setPen(kOutput);
+        const QString shown = name.empty() ? Timeline::tr("OUT%1").arg(output) : Q(name);
         painter.drawText(QRectF(4, g.OutputsTop + static_cast<double>(row) * g.OutputRowHeight, w, g.OutputRowHeight),
                          Qt::AlignLeft | Qt::AlignVCenter,
-                         smallMetrics.elidedText((name.empty() ? Tr("OUT") + QString::number(output) : Q(name)) + Tr(" closed"),
-                                                 Qt::ElideRight, w));
+                         smallMetrics.elidedText(Timeline::tr("%1 closed").arg(shown), Qt::ElideRight, w));
     }
-    label(g.ArrowsTop, g.ArrowsHeight, Tr("Next state"), Tr("by inputs ") + Tr("3 2 1"));
-    QString pathNote = layout.Path.empty() ? Tr("no results") : Tr("actual times");
+    label(g.ArrowsTop, g.ArrowsHeight, Timeline::tr("Next state"), Timeline::tr("by inputs 3 2 1"));
+    QString pathNote = layout.Path.empty() ? Timeline::tr("no results") : Timeline::tr("actual times");
     if (layout.PathLoops)
-        pathNote += Tr(", loops");
-    label(g.PathTop, g.PathHeight, Tr("Last run"), pathNote, kPath);
+        pathNote += Timeline::tr(", loops");
+    label(g.PathTop, g.PathHeight, Timeline::tr("Last run"), pathNote, kPath);
     // Row separators.
     painter.setPen(QPen(kBorder, 1.0));
     for (double y : {g.AxisTop, g.ChannelsTop, g.FrequencyTop, g.OutputsTop, g.ArrowsTop, g.PathTop, g.Height - 0.5})
@@ -433,7 +436,7 @@ TimelineGeometry TimelineGeometryOf(const plot::TimelineLayout& layout)
 
 QString OperationText(const plot::InputOperation& operation)
 {
-    const QString name = operation.Label.empty() ? Tr("IN") + QString::number(operation.Input) : Q(operation.Label);
+    const QString name = operation.Label.empty() ? Timeline::tr("IN%1").arg(operation.Input) : Q(operation.Label);
     return name + QLatin1Char(' ') + Number(operation.Time) + QLatin1Char(' ') + Q(operation.Unit).toLower();
 }
 

@@ -1,7 +1,8 @@
 // Speed of the compiler and the result path on test sizes the program meets:
 //   - a full test of 255 states with 12 phasor channels;
 //   - one state playing 12 channels of a 60 s record at 4000 samples/s (240,000 samples, about 20 MB
-//     of .dat) — time, and the compile's peak memory measured in a child process;
+//     of .dat) — time, and the compile's peak memory measured in a child process (target: no more CPU
+//     time than one pass of awk over the .dat, timed by bench/comtrade-vs-awk.sh);
 //   - the result lines of a 255-state run parsed into results, and their result file saved and loaded.
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,9 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// KOV_BENCH_FOLDER names a folder to work in and keep (bench/comtrade-vs-awk.sh times awk over the
+// record written there); otherwise a temporary folder removed at the end.
+const char* KeptFolder() { return std::getenv("KOV_BENCH_FOLDER"); }
+
 fs::path WorkFolder() {
     static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() / ("kov-bench-" + std::to_string(::getpid()));
+        fs::path path = KeptFolder() ? fs::path(KeptFolder())
+                                     : fs::temp_directory_path() / ("kov-bench-" + std::to_string(::getpid()));
         fs::create_directories(path);
         return path;
     }();
@@ -226,6 +233,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;
-    fs::remove_all(WorkFolder(), ignored);
+    if (!KeptFolder()) fs::remove_all(WorkFolder(), ignored);
     return 0;
 }

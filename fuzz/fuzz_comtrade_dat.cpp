@@ -1,5 +1,6 @@
 // COMTRADE data files: any bytes give sample blocks or a status, never a partial channel, and the
-// blocks stay within the size the script's buffer is planned for.
+// blocks stay within the size the script's buffer is planned for. The record read into columns in
+// pieces (as a compile reads it) gives the same bytes, status and failing line as its text's lines.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t failedLine = 0;
     const Status status = WriteSampleBlocks(setting, lines, channelNumber, 20.0, out, &failedLine);
     const std::string bytes = out.str();
+
+    ComtradeColumns columns;
+    const std::size_t piece = data[3] % 8 == 0 ? 0 : data[3] % 8;  // 0: the loader's piece size
+    columns.Assign(std::string_view(reinterpret_cast<const char*>(data) + 6, size - 6),
+                   {setting.ComtradeChannel, data[4] % 16}, piece);
+    if (columns.Count() != lines.Count()) __builtin_trap();
+    std::ostringstream fromColumns(std::ios::binary);
+    std::size_t columnsFailedLine = 0;
+    if (WriteSampleBlocks(setting, columns, channelNumber, 20.0, fromColumns, &columnsFailedLine) != status ||
+        columnsFailedLine != failedLine || fromColumns.str() != bytes)
+        __builtin_trap();
+
     if (status != 0) {
         if (!bytes.empty()) __builtin_trap();
         return 0;

@@ -8,8 +8,10 @@
 // and 0x13 as flow control, so every data byte of that value is sent twice.
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -60,6 +62,53 @@ private:
     mutable std::vector<std::uint16_t> fieldStarts_;
 };
 
+class ComtradeColumnReader;
+
+// The samples of chosen analog channels of a .dat file as integers, one column per channel, read in
+// one pass over the text without keeping it (what a compile plays). A line's value for a channel is
+// the integer in its field (ComtradeChannel + 2), read as WriteSampleBlocks reads a field of
+// ComtradeLines; none when the line lacks the field or the field is not an integer. Lines end as in
+// ComtradeLines.
+class ComtradeColumns {
+public:
+    void Clear();
+    // Reads text (a file's bytes) for analog channels `channels` (those below 1 are left out), taking
+    // chunkBytes of it at a time into one buffer as the file loader does (0: the loader's size).
+    void Assign(std::string_view text, const std::vector<int>& channels, std::size_t chunkBytes = 0);
+
+    std::size_t Count() const { return count_; }
+    bool Empty() const { return count_ == 0; }
+    // The channels read, ascending.
+    const std::vector<int>& Channels() const { return channels_; }
+    bool Holds(int channel) const { return Slot(channel) >= 0; }
+    // The value of a channel held on line `index`; none for a line without one (or not held).
+    std::optional<std::int32_t> Value(int channel, std::size_t index) const;
+    // The column of a channel held (Count() entries; nullptr when not held): an entry of kNone is a
+    // line without a value unless Value says it holds INT32_MIN itself.
+    const std::int32_t* Values(int channel) const {
+        const int slot = Slot(channel);
+        return slot < 0 ? nullptr : Column(slot);
+    }
+    static constexpr std::int32_t kNone = INT32_MIN;
+
+    // Bytes held, for callers that watch memory.
+    std::size_t MemoryBytes() const;
+
+private:
+    friend class ComtradeColumnReader;
+    // kNone marks a line without a value; a real value of INT32_MIN is listed in minimumLines_.
+    int Slot(int channel) const;
+    const std::int32_t* Column(int slot) const { return values_.get() + static_cast<std::size_t>(slot) * capacity_; }
+    bool IsMinimum(int slot, std::size_t index) const;
+
+    std::vector<int> channels_;
+    // Column k (of channels_[k]) holds capacity_ entries from values_ + k * capacity_, count_ of them used.
+    std::unique_ptr<std::int32_t[]> values_;
+    std::size_t capacity_ = 0;
+    std::size_t count_ = 0;
+    std::vector<std::vector<std::uint32_t>> minimumLines_;  // per column, ascending
+};
+
 // The existing file for a record path without extension and an extension such as "CFG": the path +
 // ".CFG" when it exists, else + ".cfg", else any spelling of the extension in that folder (record
 // files come from Windows machines where case does not matter). Empty when there is none.
@@ -84,6 +133,11 @@ Status CheckComtradeConfig(std::string_view configText, ChannelSetting& setting,
 // msg::Err28 when the file does not exist, cannot be read or exceeds kMaxComtradeDataSize.
 Status ReadComtradeData(const ChannelSetting& setting, ComtradeLines& lines, std::string_view baseFolder = {});
 
+// As ReadComtradeData, reading the values of analog channels `channels` into columns instead of
+// keeping the text: the file is read in pieces into one buffer and each line converted as it passes.
+Status ReadComtradeData(const ChannelSetting& setting, const std::vector<int>& channels, ComtradeColumns& columns,
+                        std::string_view baseFolder = {});
+
 // Appends the sample blocks of samples StartSample..EndSample of analog channel ComtradeChannel
 // (field ComtradeChannel + 2 of each .dat line) for test channel channelNumber (1..12) to output.
 // Returns 0, or, with nothing written for the channel:
@@ -96,21 +150,28 @@ Status ReadComtradeData(const ChannelSetting& setting, ComtradeLines& lines, std
 // Values beyond the KTU's range are clipped to full scale, as the range check of the .cfg intends.
 Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeLines& lines, int channelNumber,
                          double scaleFactor, std::ostream& output, std::size_t* failedLine = nullptr);
+// The same from a record read into columns; a channel not read counts as a field missing on every line.
+Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeColumns& columns, int channelNumber,
+                         double scaleFactor, std::ostream& output, std::size_t* failedLine = nullptr);
 
 // Keeps the most recently loaded .dat file so that the channels of one record (often all 12 of a
 // state, and the next states too) are read from disk once per compile. Create one per compile; it
-// holds one record (its .dat size plus 4 bytes a line) until it is destroyed or cleared.
+// holds one record (4 bytes per line and channel read) until it is destroyed or cleared.
 class ComtradeDataCache {
 public:
-    // As ReadComtradeData; on success lines points at the cached record (valid until the next Load
-    // of another record, or Clear). Records are told apart by the file found, not by FileName, so
-    // one name that resolves to different files is never mixed up.
-    Status Load(const ChannelSetting& setting, const ComtradeLines*& lines, std::string_view baseFolder = {});
+    // As ReadComtradeData into columns; on success columns points at the cached record (valid until
+    // the next Load that reads a file, or Clear). The record is read for setting's ComtradeChannel and
+    // `channels` (give all the channels about to be played from it, so that it is read once); it is read
+    // again only when another file is found or a channel not yet read is asked for. Records are told
+    // apart by the file found, not by FileName, so one name that resolves to different files is
+    // never mixed up.
+    Status Load(const ChannelSetting& setting, const std::vector<int>& channels, const ComtradeColumns*& columns,
+                std::string_view baseFolder = {});
     void Clear();
 
 private:
     std::string path_;
-    ComtradeLines lines_;
+    ComtradeColumns columns_;
 };
 
 // Largest files the reader loads; anything bigger is refused as unreadable (ERR 28).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comtrade/ComtradeReader.h"
+#include "comtrade/RecordFiles.h"
 #include "model/Text.h"
 
 namespace kov {
@@ -22,31 +23,6 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 // Fields indexed with the lines: 30 analog channels; channels beyond are searched along their lines.
 constexpr std::size_t kIndexedFields = 32;
 constexpr std::int32_t kUnknownCode = INT32_MIN;
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
-
-std::string_view TrimView(std::string_view text) {
-    std::size_t first = 0, last = text.size();
-    while (first < last && IsBlankOrControl(text[first])) ++first;
-    while (last > first && IsBlankOrControl(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
-// The value of an integer field, read exactly as ReadInteger reads it; plain decimal values (all a
-// record normally holds) are read here without building a string.
-std::optional<std::int32_t> ReadSampleValue(std::string_view raw) {
-    const std::string_view text = TrimView(raw);
-    std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
-    const std::size_t digits = text.size() - i;
-    if (digits >= 1 && digits <= 9) {  // nine digits always fit 32 bits
-        std::int32_t value = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-        if (i == text.size()) return negative ? -value : value;
-    }
-    return ReadInteger(raw);  // hexadecimal forms, long digit runs and anything malformed
-}
 
 // The KTU's code for one recorded value: full scale is 5 times the scale factor (peak), and the
 // code is negated (a positive value gives a negative code).
@@ -80,8 +56,16 @@ public:
         *out++ = kHex[count & 0xF];
         for (std::size_t i = 0; i < count; ++i) {
             const auto code = static_cast<std::uint16_t>(codes[i]);
-            out = DataByte(out, static_cast<unsigned char>(code >> 8));
-            out = DataByte(out, static_cast<unsigned char>(code & 0xFF));
+            const auto high = static_cast<unsigned char>(code >> 8);
+            const auto low = static_cast<unsigned char>(code & 0xFF);
+            if (IsFlowControl(high) || IsFlowControl(low)) {
+                out = DataByte(out, high);
+                out = DataByte(out, low);
+            } else {
+                out[0] = static_cast<char>(high);
+                out[1] = static_cast<char>(low);
+                out += 2;
+            }
         }
         *out++ = static_cast<char>(0x80);
         *out++ = static_cast<char>(0x00);
@@ -100,9 +84,10 @@ private:
     static constexpr std::size_t kMaxBlockBytes = 6 + 4 * kSamplesPerBlock + 4;
 
     // The link treats 0x11 and 0x13 as flow control, so those data bytes are sent twice.
+    static bool IsFlowControl(unsigned char byte) { return (byte | 0x02) == 0x13; }
     static char* DataByte(char* out, unsigned char byte) {
         *out++ = static_cast<char>(byte);
-        if (byte == 0x11 || byte == 0x13) *out++ = static_cast<char>(byte);
+        if (IsFlowControl(byte)) *out++ = static_cast<char>(byte);
         return out;
     }
 
@@ -113,8 +98,45 @@ private:
 
 }  // namespace
 
-Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeLines& lines, int channelNumber,
-                         double scaleFactor, std::ostream& output, std::size_t* failedLine) {
+namespace comtrade_detail {
+
+namespace {
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
+
+std::string_view TrimView(std::string_view text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && IsBlankOrControl(text[first])) ++first;
+    while (last > first && IsBlankOrControl(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+}  // namespace
+
+// Plain decimal values (all a record normally holds) are read here without building a string.
+std::optional<std::int32_t> ReadSampleValue(std::string_view raw) {
+    const std::string_view text = TrimView(raw);
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
+    const std::size_t digits = text.size() - i;
+    if (digits >= 1 && digits <= 9) {  // nine digits always fit 32 bits
+        std::int32_t value = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+        if (i == text.size()) return negative ? -value : value;
+    }
+    return ReadInteger(raw);  // hexadecimal forms, long digit runs and anything malformed
+}
+
+}  // namespace comtrade_detail
+
+namespace {
+
+// The checks and blocks of WriteSampleBlocks for a record of `count` lines whose line s gives its
+// value as valueAt(s) (none when the line has no integer there).
+template <typename ValueAt>
+Status WriteBlocks(const ChannelSetting& setting, std::size_t count, const ValueAt& valueAt, int channelNumber,
+                   double scaleFactor, std::ostream& output, std::size_t* failedLine) {
     if (failedLine) *failedLine = 0;
     if (channelNumber < 1 || channelNumber > 12 || setting.ComtradeChannel < 1) return msg::Err59;
     if (scaleFactor == 0.0 || setting.ScaleCorrection == 0.0) return msg::Err61;
@@ -122,25 +144,18 @@ Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeLines& lin
     const long long first = setting.StartSample > 0 ? setting.StartSample - 1LL : 0LL;
     const long long last = setting.EndSample - 1LL;
     if (last < first) return 0;
-    if (last >= static_cast<long long>(lines.Count())) {
-        if (failedLine) *failedLine = lines.Count() + 1;
+    if (last >= static_cast<long long>(count)) {
+        if (failedLine) *failedLine = count + 1;
         return msg::Err55;
     }
 
     // Every sample is converted before anything is written, so a bad line leaves no partial output.
-    const std::size_t field = static_cast<std::size_t>(setting.ComtradeChannel) + 2;
-    // The fields of every analog channel are found in one pass and kept with the lines, so the other
-    // channels of the record are read without searching their lines again.
-    const std::size_t analogFields = static_cast<std::size_t>(std::max(setting.AnalogCount, 0)) + 2;
-    lines.IndexFields(std::min<std::size_t>(std::max(field, analogFields), kIndexedFields));
     std::vector<std::int16_t> codes(static_cast<std::size_t>(last - first + 1));
     // Recorders write 16-bit counts: the code of each such value is worked out once per channel
     // (the same arithmetic, so the same code) and looked up after that.
     std::vector<std::int32_t> known(std::size_t{1} << 16, kUnknownCode);
     for (long long s = first; s <= last; ++s) {
-        std::string_view text;
-        std::optional<std::int32_t> value;
-        if (lines.Field(static_cast<std::size_t>(s), field, text)) value = ReadSampleValue(text);
+        const std::optional<std::int32_t> value = valueAt(static_cast<std::size_t>(s));
         bool valid = value.has_value();
         if (valid && *value >= -32768 && *value <= 32767) {
             std::int32_t& code = known[static_cast<std::size_t>(*value + 32768)];
@@ -160,10 +175,41 @@ Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeLines& lin
 
     BlockWriter writer(output);
     for (std::size_t blockStart = 0; blockStart < codes.size(); blockStart += kSamplesPerBlock) {
-        const std::size_t count = std::min<std::size_t>(kSamplesPerBlock, codes.size() - blockStart);
-        writer.Block(channelNumber, codes.data() + blockStart, count);
+        const std::size_t n = std::min<std::size_t>(kSamplesPerBlock, codes.size() - blockStart);
+        writer.Block(channelNumber, codes.data() + blockStart, n);
     }
     return 0;
+}
+
+}  // namespace
+
+Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeLines& lines, int channelNumber,
+                         double scaleFactor, std::ostream& output, std::size_t* failedLine) {
+    const std::size_t field = static_cast<std::size_t>(std::max(setting.ComtradeChannel, 0)) + 2;
+    if (setting.ComtradeChannel >= 1) {
+        // The fields of every analog channel are found in one pass and kept with the lines, so the
+        // other channels of the record are read without searching their lines again.
+        const std::size_t analogFields = static_cast<std::size_t>(std::max(setting.AnalogCount, 0)) + 2;
+        lines.IndexFields(std::min<std::size_t>(std::max(field, analogFields), kIndexedFields));
+    }
+    const auto valueAt = [&](std::size_t s) -> std::optional<std::int32_t> {
+        std::string_view text;
+        if (!lines.Field(s, field, text)) return std::nullopt;
+        return comtrade_detail::ReadSampleValue(text);
+    };
+    return WriteBlocks(setting, lines.Count(), valueAt, channelNumber, scaleFactor, output, failedLine);
+}
+
+Status WriteSampleBlocks(const ChannelSetting& setting, const ComtradeColumns& columns, int channelNumber,
+                         double scaleFactor, std::ostream& output, std::size_t* failedLine) {
+    const int channel = setting.ComtradeChannel;
+    const std::int32_t* const values = columns.Values(channel);
+    const auto valueAt = [&](std::size_t s) -> std::optional<std::int32_t> {
+        if (!values) return std::nullopt;
+        if (values[s] == ComtradeColumns::kNone) return columns.Value(channel, s);
+        return values[s];
+    };
+    return WriteBlocks(setting, columns.Count(), valueAt, channelNumber, scaleFactor, output, failedLine);
 }
 
 }  // namespace kov

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "comtrade/ComtradeReader.h"
 #include "model/ProgramFolder.h"
@@ -76,12 +77,19 @@ void WriteSet(const RTA_Test& test, int number, const RTA_State& state, Comtrade
         if (!setting) {
             Line(out, "AS" + HexText(static_cast<std::uint64_t>(c), 1) + "00000000" "0000" "04");
         } else if (setting->Kind == ChannelKind::Comtrade) {
-            // A record whose .dat file cannot be read contributes nothing to its set.
-            const ComtradeLines* lines = nullptr;
-            if (records.Load(*setting, lines, recordFolder) != 0 || !lines) continue;
+            // A record whose .dat file cannot be read contributes nothing to its set. The record is
+            // read once for all the state's channels that play it.
+            std::vector<int> played;
+            for (int k = c; k <= kChannelCount; ++k) {
+                const ChannelSetting* other = state.Channel(k);
+                if (other && other->Kind == ChannelKind::Comtrade && other->FileName == setting->FileName)
+                    played.push_back(other->ComtradeChannel);
+            }
+            const ComtradeColumns* columns = nullptr;
+            if (records.Load(*setting, played, columns, recordFolder) != 0 || !columns) continue;
             Flush(out, output);
             std::size_t failedLine = 0;
-            const Status status = WriteSampleBlocks(*setting, *lines, c, scale, output, &failedLine);
+            const Status status = WriteSampleBlocks(*setting, *columns, c, scale, output, &failedLine);
             if (status != 0) {
                 std::string detail = FindRecordFile(setting->FileName, "DAT", recordFolder);
                 if (failedLine != 0) detail += ", line " + std::to_string(failedLine);

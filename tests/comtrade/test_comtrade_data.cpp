@@ -56,6 +56,41 @@ TEST(ComtradeData, LinesMatchTheTextSplitter) {
     }
 }
 
+// The columns a compile reads hold, line for line, what WriteSampleBlocks reads from a field of the
+// text's lines, whatever piece of the text the line ends of the loader's buffer cut it at.
+TEST(ComtradeData, ColumnsMatchTheFieldsOfTheLines) {
+    const char* const texts[] = {
+        "", "\r\n", "a", "a\r\n", "a\nb", "a\rb\r\nc\n", "\n\n", "\r\r\n", "a\n\rb", "1,0,5\r\n2,0,0\n3,0,-5\r4,0,1",
+        "x\r", "\n\r\n\r", "1,2\r\n3,4,5,6\r\n,,\r\n7", "a,b,c\nd\n\ne,\r,f,g,h\r", ",\n,,,\n",
+        // Numbers in every form the field reader knows or refuses.
+        "1,0,12,-34,+56\r\n2,0, 7 ,x1F,$a\r\n3,0,-2147483648,2147483647,2147483648\r\n4,0,0000000012,-,+\r\n"
+        "5,0,123456789,1234567890,-999999999\r\n6,0,1.5,1e3,0x10\r\n7,0,\t-8\t,--1,\r\n8,0,-2147483648",
+        "1,0,-2147483648\r2,0,-2147483648\r\n3,0,-214748364\n",
+    };
+    const std::vector<int> channels = {1, 2, 3, 4, -1, 0, 2};
+    for (const char* text : texts) {
+        ComtradeLines lines;
+        lines.Assign(text);
+        for (std::size_t piece : {0, 1, 2, 3, 5, 7, 16}) {
+            ComtradeColumns columns;
+            columns.Assign(text, channels, piece);
+            const std::string where = testing::PrintToString(text) + " piece " + std::to_string(piece);
+            ASSERT_EQ(columns.Count(), lines.Count()) << where;
+            EXPECT_EQ(columns.Channels(), (std::vector<int>{1, 2, 3, 4})) << where;
+            for (std::size_t i = 0; i <= lines.Count(); ++i) {
+                for (int channel = 0; channel <= 5; ++channel) {
+                    std::optional<std::int32_t> expected;
+                    std::string_view field;
+                    if (i < lines.Count() && channel >= 1 && channel <= 4 &&
+                        lines.Field(i, static_cast<std::size_t>(channel) + 2, field))
+                        expected = ReadInteger(field);
+                    EXPECT_EQ(columns.Value(channel, i), expected) << where << " line " << i << " channel " << channel;
+                }
+            }
+        }
+    }
+}
+
 TEST(ComtradeData, ReadsTheRecordsDataFile) {
     struct Row { std::string path; Status expected; std::size_t lines; };
     const Row rows[] = {
@@ -76,19 +111,42 @@ TEST(ComtradeData, ReadsTheRecordsDataFile) {
     ASSERT_EQ(ReadComtradeData(Setting(Record("good")), lines), 0);
     EXPECT_EQ(lines.Line(0), "1,0,0,1,10");
     EXPECT_EQ(lines.Line(9), "10,9000,-5,10,100");
+
+    for (const Row& row : rows) {
+        ComtradeColumns columns;
+        columns.Assign("stale\n", {1});
+        EXPECT_EQ(ReadComtradeData(Setting(row.path), {1, 3}, columns), row.expected) << row.path;
+        EXPECT_EQ(columns.Count(), row.lines) << row.path;
+    }
+    ComtradeColumns columns;
+    ASSERT_EQ(ReadComtradeData(Setting(Record("good")), {3, 1}, columns), 0);
+    EXPECT_EQ(columns.Value(1, 0), 0);
+    EXPECT_EQ(columns.Value(3, 0), 10);
+    EXPECT_EQ(columns.Value(1, 9), -5);
+    EXPECT_EQ(columns.Value(3, 9), 100);
+    EXPECT_EQ(columns.Value(2, 9), std::nullopt);  // not read
 }
 
 TEST(ComtradeData, CacheLoadsARecordOnce) {
     ComtradeDataCache cache;
-    const ComtradeLines* first = nullptr;
-    const ComtradeLines* again = nullptr;
-    ASSERT_EQ(cache.Load(Setting(Record("good")), first), 0);
-    ASSERT_EQ(cache.Load(Setting(Record("good")), again), 0);
+    const ComtradeColumns* first = nullptr;
+    const ComtradeColumns* again = nullptr;
+    ChannelSetting setting = Setting(Record("good"));
+    setting.ComtradeChannel = 1;
+    ASSERT_EQ(cache.Load(setting, {1, 2}, first), 0);
+    ASSERT_EQ(cache.Load(setting, {2}, again), 0);
     EXPECT_EQ(first, again);
     EXPECT_EQ(again->Count(), 10u);
-    const ComtradeLines* missing = first;
-    EXPECT_EQ(cache.Load(Setting(Record("missing")), missing), msg::Err28);
+    EXPECT_EQ(again->Channels(), (std::vector<int>{1, 2}));
+    // A channel not read yet reads the record again, keeping the channels it had.
+    setting.ComtradeChannel = 3;
+    ASSERT_EQ(cache.Load(setting, {}, again), 0);
+    EXPECT_EQ(again->Channels(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(again->Value(3, 9), 100);
+    const ComtradeColumns* missing = first;
+    EXPECT_EQ(cache.Load(Setting(Record("missing")), {1}, missing), msg::Err28);
     EXPECT_EQ(missing, nullptr);
-    ASSERT_EQ(cache.Load(Setting(Record("MixedCase")), again), 0);
+    ASSERT_EQ(cache.Load(Setting(Record("MixedCase")), {1}, again), 0);
     EXPECT_EQ(again->Count(), 10u);
+    EXPECT_EQ(again->Channels(), (std::vector<int>{1}));
 }

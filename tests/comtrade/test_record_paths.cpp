@@ -101,11 +101,11 @@ TEST_F(RecordPaths, CacheTellsRecordsApartByTheFileFound) {
     std::ofstream(work_ / "other" / "rec.dat", std::ios::binary) << "1,0,1\r\n2,1,1\r\n3,2,1\r\n";
 
     ComtradeDataCache cache;
-    const ComtradeLines* lines = nullptr;
-    ASSERT_EQ(cache.Load(Setting("rec"), lines, tests_.string()), 0);
+    const ComtradeColumns* lines = nullptr;
+    ASSERT_EQ(cache.Load(Setting("rec"), {1}, lines, tests_.string()), 0);
     EXPECT_EQ(lines->Count(), 10u);
-    ASSERT_EQ(cache.Load(Setting("rec"), lines, (work_ / "other").string()), 0);
+    ASSERT_EQ(cache.Load(Setting("rec"), {1}, lines, (work_ / "other").string()), 0);
     EXPECT_EQ(lines->Count(), 3u);
-    EXPECT_EQ(cache.Load(Setting("rec"), lines), msg::Err28);
+    EXPECT_EQ(cache.Load(Setting("rec"), {1}, lines), msg::Err28);
     EXPECT_EQ(lines, nullptr);
 }

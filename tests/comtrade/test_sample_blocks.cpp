@@ -36,11 +36,25 @@ ComtradeLines Lines(const std::vector<std::string>& values) {
     return lines;
 }
 
+// The blocks from the text's lines; the same record read into columns (as a compile reads it) must
+// give the same bytes, status and failing line.
 Bytes Write(const ChannelSetting& setting, const ComtradeLines& lines, double scale, Status& status,
             int channelNumber = 1, std::size_t* failedLine = nullptr) {
     std::ostringstream out(std::ios::binary);
     status = WriteSampleBlocks(setting, lines, channelNumber, scale, out, failedLine);
     const std::string bytes = out.str();
+
+    std::string text;
+    for (std::size_t i = 0; i < lines.Count(); ++i) text.append(lines.Line(i)).append("\r\n");
+    ComtradeColumns columns;
+    columns.Assign(text, {setting.ComtradeChannel});
+    std::ostringstream fromColumns(std::ios::binary);
+    std::size_t columnsFailedLine = 0;
+    EXPECT_EQ(WriteSampleBlocks(setting, columns, channelNumber, scale, fromColumns, &columnsFailedLine), status);
+    EXPECT_EQ(fromColumns.str(), bytes);
+    if (failedLine) {
+        EXPECT_EQ(columnsFailedLine, *failedLine);
+    }
     return Bytes(bytes.begin(), bytes.end());
 }
 
@@ -203,14 +217,21 @@ TEST(SampleBlocks, DeliveredRecordsMatchTheAlgorithmOnEveryChannel) {
             const double scale = channel <= 4 ? 4.0 : 30.0;
             setting.ComtradeChannel = channel;
             ASSERT_EQ(ReadComtradeConfig(setting, scale), 0) << record;
-            const ComtradeLines* lines = nullptr;
-            ASSERT_EQ(cache.Load(setting, lines), 0);
-            ASSERT_EQ(lines->Count(), static_cast<std::size_t>(setting.EndSample));
+            ComtradeLines lines;
+            ASSERT_EQ(ReadComtradeData(setting, lines), 0);
+            ASSERT_EQ(lines.Count(), static_cast<std::size_t>(setting.EndSample));
             Status status = -1;
-            const Bytes bytes = Write(setting, *lines, scale, status, channel);
+            const Bytes bytes = Write(setting, lines, scale, status, channel);
             EXPECT_EQ(status, 0);
-            EXPECT_EQ(bytes, ReferenceBlocks(setting, *lines, channel, scale)) << record << " channel " << channel;
-            EXPECT_LE(bytes.size(), 4 * lines->Count() + 200);
+            EXPECT_EQ(bytes, ReferenceBlocks(setting, lines, channel, scale)) << record << " channel " << channel;
+            EXPECT_LE(bytes.size(), 4 * lines.Count() + 200);
+            // As the compile reads it: the file read once in pieces for all seven channels.
+            const ComtradeColumns* columns = nullptr;
+            ASSERT_EQ(cache.Load(setting, {1, 2, 3, 4, 5, 6, 7}, columns), 0);
+            ASSERT_EQ(columns->Count(), lines.Count());
+            std::ostringstream out(std::ios::binary);
+            ASSERT_EQ(WriteSampleBlocks(setting, *columns, channel, scale, out), 0);
+            EXPECT_EQ(out.str(), std::string(bytes.begin(), bytes.end())) << record << " channel " << channel;
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,9 +30,14 @@ constexpr int kChannels = 12;
 constexpr int kRate = 7680;
 constexpr int kSeconds = 60;
 
+// KOV_BENCH_FOLDER names a folder to work in and keep (to compare what was written); otherwise a
+// temporary folder removed at the end.
+const char* KeptFolder() { return std::getenv("KOV_BENCH_FOLDER"); }
+
 fs::path WorkFolder() {
     static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() / ("kov-bench-import-" + std::to_string(::getpid()));
+        fs::path path = KeptFolder() ? fs::path(KeptFolder())
+                                     : fs::temp_directory_path() / ("kov-bench-import-" + std::to_string(::getpid()));
         fs::create_directories(path);
         return path;
     }();
@@ -151,4 +157,12 @@ BENCHMARK(BM_WriteSameAsciiDataAlone)->Unit(benchmark::kMillisecond)->Iterations
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    if (!KeptFolder()) fs::remove_all(WorkFolder(), ignored);
+    return 0;
+}

@@ -292,11 +292,35 @@ bool SplitCombinedFile(std::string_view bytes, const std::string& fileName, Impo
 namespace {
 
 // The chosen channels' values, in the record's own units (before a and b), one column per channel.
+// FLOAT32 and 16-bit values are floats exactly, so they are held as floats (half the memory) until
+// they are resampled or written.
 struct DecodedRecord {
     std::vector<std::vector<double>> Columns;
+    std::vector<std::vector<float>> FloatColumns;  // instead of Columns while it is not empty
     std::vector<double> Times;  // seconds from the first sample; filled only for records without rates
     bool IntegerValues = true;
     std::int64_t Missing = 0;
+
+    std::size_t ColumnCount() const { return FloatColumns.empty() ? Columns.size() : FloatColumns.size(); }
+    std::size_t Count() const { return FloatColumns.empty() ? Columns.front().size() : FloatColumns.front().size(); }
+    // Float columns become double columns, each float column let go as soon as it is copied.
+    void ToDoubles() {
+        if (FloatColumns.empty()) return;
+        Columns.resize(FloatColumns.size());
+        for (std::size_t c = 0; c < FloatColumns.size(); ++c) {
+            Columns[c].assign(FloatColumns[c].begin(), FloatColumns[c].end());
+            std::vector<float>().swap(FloatColumns[c]);
+        }
+        FloatColumns.clear();
+    }
+};
+
+// The record's data: its bytes in memory, or (Path set) its data file of Size bytes, read in pieces
+// while binary samples are decoded.
+struct DataInput {
+    std::string_view Bytes;
+    std::string Path;
+    std::uint64_t Size = 0;
 };
 
 template <typename T>
@@ -320,10 +344,10 @@ std::string SampleMessage(const std::string& file, std::int64_t sample, const st
     return file + ", sample " + std::to_string(sample) + ": " + text;
 }
 
-bool DecodeBinary(const ImportConfig& config, const ImportSource& source, const std::vector<int>& chosen,
-                  DecodedRecord& record, std::string& error) {
+bool DecodeBinary(const ImportConfig& config, const ImportSource& source, const DataInput& input,
+                  const std::vector<int>& chosen, DecodedRecord& record, std::string& error) {
     const std::size_t sampleSize = config.BinarySampleSize();
-    const std::uint64_t available = source.DataBytes.size() / sampleSize;
+    const std::uint64_t available = input.Size / sampleSize;
     if (available < static_cast<std::uint64_t>(config.SampleCount)) {
         error = SampleMessage(source.DataName, static_cast<std::int64_t>(available) + 1,
                               "the binary data end after " + std::to_string(available) + " of " +
@@ -331,13 +355,45 @@ bool DecodeBinary(const ImportConfig& config, const ImportSource& source, const 
         return false;
     }
     const std::size_t count = static_cast<std::size_t>(config.SampleCount);
-    record.Columns.assign(chosen.size(), std::vector<double>(count));
+    const bool floats = config.Format != ComtradeDataFormat::Binary32;
+    if (floats) {
+        record.FloatColumns.assign(chosen.size(), std::vector<float>(count));
+    } else {
+        record.Columns.assign(chosen.size(), std::vector<double>(count));
+    }
     if (config.Rates.empty()) record.Times.resize(count);
     const std::size_t valueSize = config.Format == ComtradeDataFormat::Binary ? 2 : 4;
     std::vector<double> held(chosen.size(), 0.0);
     std::int64_t firstStamp = 0;
+    // A data file is read a piece of whole samples at a time into one buffer.
+    std::ifstream file;
+    std::vector<char> piece;
+    std::size_t inPiece = 0, used = 0;
+    if (!input.Path.empty()) {
+        file.open(input.Path, std::ios::binary);
+        if (!file) {
+            error = input.Path + ": cannot be opened";
+            return false;
+        }
+        piece.resize(std::max<std::size_t>(1, (std::size_t{1} << 18) / sampleSize) * sampleSize);
+    }
     for (std::size_t s = 0; s < count; ++s) {
-        const char* sample = source.DataBytes.data() + s * sampleSize;
+        const char* sample = nullptr;
+        if (input.Path.empty()) {
+            sample = input.Bytes.data() + s * sampleSize;
+        } else {
+            if (used == inPiece) {
+                const std::size_t samples = std::min(piece.size() / sampleSize, count - s);
+                file.read(piece.data(), static_cast<std::streamsize>(samples * sampleSize));
+                if (static_cast<std::size_t>(file.gcount()) != samples * sampleSize) {
+                    error = input.Path + ": cannot be read";
+                    return false;
+                }
+                inPiece = samples;
+                used = 0;
+            }
+            sample = piece.data() + used++ * sampleSize;
+        }
         if (!record.Times.empty()) {
             const std::int64_t stamp = LittleEndian<std::uint32_t>(sample + 4);
             if (s == 0) firstStamp = stamp;
@@ -381,14 +437,18 @@ bool DecodeBinary(const ImportConfig& config, const ImportSource& source, const 
                 value = held[c];
             }
             held[c] = value;
-            record.Columns[c][s] = value;
+            if (floats) {
+                record.FloatColumns[c][s] = static_cast<float>(value);
+            } else {
+                record.Columns[c][s] = value;
+            }
         }
     }
     // FLOAT32 values that are all whole numbers (many recorders store counts that way) stay exact.
     record.IntegerValues = true;
     if (config.Format == ComtradeDataFormat::Float32)
-        for (const std::vector<double>& column : record.Columns)
-            for (double value : column)
+        for (const std::vector<float>& column : record.FloatColumns)
+            for (float value : column)
                 if (value != std::floor(value)) {
                     record.IntegerValues = false;
                     break;
@@ -528,7 +588,7 @@ struct LowPass {
 // or rates), before anything is allocated for them.
 bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const std::string& fileName,
               std::string& error) {
-    const std::size_t count = record.Columns.front().size();
+    const std::size_t count = record.Count();
     const bool uniform = config.Rates.size() == 1;
     const SampleClock clock(config);
     auto timeOf = [&](std::size_t s) {
@@ -552,86 +612,95 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
     const std::size_t outputs = static_cast<std::size_t>(wanted);
 
     // One channel at a time, each input column freed as soon as it is resampled: the import holds
-    // the record's columns and one new column at most.
-    std::vector<std::vector<double>> result(record.Columns.size());
+    // the input columns not yet resampled and the new columns.
+    std::vector<std::vector<double>> result(record.ColumnCount());
     std::vector<double> weights;
     std::vector<std::size_t> indexes;
     // For one uniform rate the taps repeat with the phase of the output time against the input grid.
     const double inputRate = uniform ? config.Rates[0].Rate : 0.0;
     std::unordered_map<std::int64_t, std::vector<double>> cache;
     std::vector<double> scratch;
-    for (std::size_t c = 0; c < record.Columns.size(); ++c) {
-    std::vector<double>& resampled = result[c];
-    resampled.resize(outputs);
-    const std::vector<double>& column = record.Columns[c];
-    std::size_t low = 0;
-    for (std::size_t m = 0; m < outputs; ++m) {
-        const double t = static_cast<double>(m) / rate;
-        weights.clear();
-        indexes.clear();
-        if (uniform) {
-            const double position = t * inputRate;
-            const std::int64_t centre = static_cast<std::int64_t>(std::floor(position));
-            const double fraction = position - static_cast<double>(centre);
-            const std::int64_t reach = static_cast<std::int64_t>(std::ceil(filter.halfWidth * inputRate));
-            const std::int64_t key = std::llround(fraction * 1e9);
-            auto found = cache.find(key);
-            const std::vector<double>* tapsFound = nullptr;
-            if (found != cache.end()) {
-                tapsFound = &found->second;
-            } else {
-                scratch.clear();
-                for (std::int64_t k = -reach; k <= reach + 1; ++k)
-                    scratch.push_back(filter((fraction - static_cast<double>(k)) / inputRate));
-                // The taps of at most about 32 MB are kept.
-                if ((cache.size() + 1) * scratch.size() <= (std::size_t{1} << 22)) {
-                    tapsFound = &cache.emplace(key, scratch).first->second;
+    for (std::size_t c = 0; c < result.size(); ++c) {
+        std::vector<double>& resampled = result[c];
+        resampled.resize(outputs);
+        // Float columns are read as they are: each value widens to the same double it was decoded as.
+        const auto resampleColumn = [&](const auto& column) {
+            std::size_t low = 0;
+            for (std::size_t m = 0; m < outputs; ++m) {
+                const double t = static_cast<double>(m) / rate;
+                weights.clear();
+                indexes.clear();
+                if (uniform) {
+                    const double position = t * inputRate;
+                    const std::int64_t centre = static_cast<std::int64_t>(std::floor(position));
+                    const double fraction = position - static_cast<double>(centre);
+                    const std::int64_t reach = static_cast<std::int64_t>(std::ceil(filter.halfWidth * inputRate));
+                    const std::int64_t key = std::llround(fraction * 1e9);
+                    auto found = cache.find(key);
+                    const std::vector<double>* tapsFound = nullptr;
+                    if (found != cache.end()) {
+                        tapsFound = &found->second;
+                    } else {
+                        scratch.clear();
+                        for (std::int64_t k = -reach; k <= reach + 1; ++k)
+                            scratch.push_back(filter((fraction - static_cast<double>(k)) / inputRate));
+                        // The taps of at most about 32 MB are kept.
+                        if ((cache.size() + 1) * scratch.size() <= (std::size_t{1} << 22)) {
+                            tapsFound = &cache.emplace(key, scratch).first->second;
+                        } else {
+                            tapsFound = &scratch;
+                        }
+                    }
+                    const std::vector<double>& taps = *tapsFound;
+                    const std::int64_t first = centre - reach;
+                    if (first >= 0 && first + static_cast<std::int64_t>(taps.size()) <= static_cast<std::int64_t>(count)) {
+                        // Inside the record: one dot product over consecutive samples.
+                        const auto* samples = column.data() + first;
+                        double value = 0.0, sum = 0.0;
+                        for (std::size_t i = 0; i < taps.size(); ++i) {
+                            value += samples[i] * taps[i];
+                            sum += taps[i];
+                        }
+                        resampled[m] = std::fabs(sum) > 1e-6 ? value / sum : samples[taps.size() / 2];
+                        continue;
+                    }
+                    for (std::int64_t k = -reach; k <= reach + 1; ++k) {
+                        const std::int64_t s = centre + k;
+                        if (s < 0 || s >= static_cast<std::int64_t>(count)) continue;
+                        indexes.push_back(static_cast<std::size_t>(s));
+                        weights.push_back(taps[static_cast<std::size_t>(k + reach)]);
+                    }
                 } else {
-                    tapsFound = &scratch;
+                    while (low < count && timeOf(low) < t - filter.halfWidth) ++low;
+                    for (std::size_t s = low; s < count && timeOf(s) <= t + filter.halfWidth; ++s) {
+                        // Each sample stands for the time up to its neighbours.
+                        const double before = s > 0 ? timeOf(s) - timeOf(s - 1) : 0.0;
+                        const double after = s + 1 < count ? timeOf(s + 1) - timeOf(s) : 0.0;
+                        const double span = s == 0 ? after : s + 1 == count ? before : 0.5 * (before + after);
+                        indexes.push_back(s);
+                        weights.push_back(filter(t - timeOf(s)) * span);
+                    }
                 }
+                double sum = 0.0;
+                for (double w : weights) sum += w;
+                // The taps are normalised so that a steady value stays exactly itself, also at the ends.
+                const double scale = std::fabs(sum) > 1e-6 ? 1.0 / sum : 0.0;
+                double value = 0.0;
+                for (std::size_t i = 0; i < indexes.size(); ++i) value += column[indexes[i]] * weights[i];
+                if (scale == 0.0 && !indexes.empty()) value = column[indexes[indexes.size() / 2]];
+                resampled[m] = value * (scale == 0.0 ? 1.0 : scale);
             }
-            const std::vector<double>& taps = *tapsFound;
-            const std::int64_t first = centre - reach;
-            if (first >= 0 && first + static_cast<std::int64_t>(taps.size()) <= static_cast<std::int64_t>(count)) {
-                // Inside the record: one dot product over consecutive samples.
-                const double* samples = column.data() + first;
-                double value = 0.0, sum = 0.0;
-                for (std::size_t i = 0; i < taps.size(); ++i) {
-                    value += samples[i] * taps[i];
-                    sum += taps[i];
-                }
-                resampled[m] = std::fabs(sum) > 1e-6 ? value / sum : samples[taps.size() / 2];
-                continue;
-            }
-            for (std::int64_t k = -reach; k <= reach + 1; ++k) {
-                const std::int64_t s = centre + k;
-                if (s < 0 || s >= static_cast<std::int64_t>(count)) continue;
-                indexes.push_back(static_cast<std::size_t>(s));
-                weights.push_back(taps[static_cast<std::size_t>(k + reach)]);
-            }
+        };
+        if (record.FloatColumns.empty()) {
+            resampleColumn(record.Columns[c]);
+            std::vector<double>().swap(record.Columns[c]);
         } else {
-            while (low < count && timeOf(low) < t - filter.halfWidth) ++low;
-            for (std::size_t s = low; s < count && timeOf(s) <= t + filter.halfWidth; ++s) {
-                // Each sample stands for the time up to its neighbours.
-                const double before = s > 0 ? timeOf(s) - timeOf(s - 1) : 0.0;
-                const double after = s + 1 < count ? timeOf(s + 1) - timeOf(s) : 0.0;
-                const double span = s == 0 ? after : s + 1 == count ? before : 0.5 * (before + after);
-                indexes.push_back(s);
-                weights.push_back(filter(t - timeOf(s)) * span);
-            }
+            resampleColumn(record.FloatColumns[c]);
+            std::vector<float>().swap(record.FloatColumns[c]);
         }
-        double sum = 0.0;
-        for (double w : weights) sum += w;
-        // The taps are normalised so that a steady value stays exactly itself, also at the ends.
-        const double scale = std::fabs(sum) > 1e-6 ? 1.0 / sum : 0.0;
-        double value = 0.0;
-        for (std::size_t i = 0; i < indexes.size(); ++i) value += column[indexes[i]] * weights[i];
-        if (scale == 0.0 && !indexes.empty()) value = column[indexes[indexes.size() / 2]];
-        resampled[m] = value * (scale == 0.0 ? 1.0 : scale);
-    }
-    std::vector<double>().swap(record.Columns[c]);
     }
     record.Columns = std::move(result);
+    record.FloatColumns.clear();
     record.Times.clear();
     return true;
 }
@@ -644,8 +713,13 @@ void AppendInteger(std::string& out, std::int64_t value) {
 
 }  // namespace
 
-bool ImportRecord(const ImportSource& source, const ImportOptions& options, std::ostream& configOut,
-                  std::ostream& dataOut, ImportSummary& summary, std::string& error) {
+namespace {
+
+bool ReadFile(const std::string& path, std::string& bytes, std::string& error);
+
+// ImportRecord with the data taken from input (the source's bytes, or its data file).
+bool ImportFrom(const ImportSource& source, const DataInput& input, const ImportOptions& options,
+                std::ostream& configOut, std::ostream& dataOut, ImportSummary& summary, std::string& error) {
     summary = ImportSummary{};
     ImportConfig config;
     if (!ReadImportConfig(source.ConfigText, source.ConfigName, config, error)) return false;
@@ -668,8 +742,19 @@ bool ImportRecord(const ImportSource& source, const ImportOptions& options, std:
     }
 
     DecodedRecord record;
-    const bool decoded = config.Format == ComtradeDataFormat::Ascii ? DecodeAscii(config, source, chosen, record, error)
-                                                                   : DecodeBinary(config, source, chosen, record, error);
+    bool decoded = false;
+    if (config.Format != ComtradeDataFormat::Ascii) {
+        decoded = DecodeBinary(config, source, input, chosen, record, error);
+    } else if (input.Path.empty()) {
+        decoded = DecodeAscii(config, source, chosen, record, error);
+    } else {
+        // ASCII lines are cut from the whole text.
+        std::string text;
+        if (!ReadFile(input.Path, text, error)) return false;
+        ImportSource whole = source;
+        whole.DataBytes = text;
+        decoded = DecodeAscii(config, whole, chosen, record, error);
+    }
     if (!decoded) return false;
     if (source.Release) source.Release();
 
@@ -685,6 +770,7 @@ bool ImportRecord(const ImportSource& source, const ImportOptions& options, std:
     for (const ImportRate& r : config.Rates) sourceRate = std::max(sourceRate, r.Rate);
     const bool resample = config.Rates.size() != 1 || sourceRate != static_cast<double>(rate);
     if (resample && config.SampleCount > 1 && !Resample(record, config, rate, source.DataName, error)) return false;
+    record.ToDoubles();
 
     summary.AnalogChannels = static_cast<int>(chosen.size());
     summary.SourceRate = sourceRate;
@@ -769,15 +855,14 @@ bool ImportRecord(const ImportSource& source, const ImportOptions& options, std:
     return true;
 }
 
-namespace {
-
-bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
+// The size of the file at path, or false with the message of ReadFile when it cannot be read whole.
+bool CheckFile(const std::string& path, std::uintmax_t& size, std::string& error) {
     std::error_code failure;
     if (!std::filesystem::is_regular_file(path, failure)) {
         error = path + ": does not exist";
         return false;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, failure);
+    size = std::filesystem::file_size(path, failure);
     if (failure) {
         error = path + ": cannot be opened";
         return false;
@@ -786,6 +871,12 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
         error = path + ": larger than " + std::to_string(kMaxImportFileSize >> 20) + " MB";
         return false;
     }
+    return true;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
+    std::uintmax_t size = 0;
+    if (!CheckFile(path, size, error)) return false;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = path + ": cannot be opened";
@@ -802,13 +893,18 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
 
 std::string Extension(const std::string& path) { return UpperCase(std::filesystem::path(path).extension().string()); }
 
-// Loads the record at inputPath: its configuration and data bytes (kept in the strings given).
-bool LoadSource(const std::string& inputPath, std::string& first, std::string& second, ImportSource& source,
+// Loads the record at inputPath: its configuration (kept in `first`) and where its data come from: the
+// DAT section of a .cff (the whole file kept in `first`), or a .dat file, which is only looked at here
+// and read while it is decoded.
+bool LoadSource(const std::string& inputPath, std::string& first, ImportSource& source, DataInput& input,
                 std::string& error) {
     const std::string extension = Extension(inputPath);
     if (extension == ".CFF") {
         if (!ReadFile(inputPath, first, error)) return false;
-        return SplitCombinedFile(first, inputPath, source, error);
+        if (!SplitCombinedFile(first, inputPath, source, error)) return false;
+        input.Bytes = source.DataBytes;
+        input.Size = source.DataBytes.size();
+        return true;
     }
     if (extension != ".CFG" && extension != ".DAT") {
         error = inputPath + ": not a COMTRADE record (.cfg, .dat or .cff)";
@@ -828,13 +924,23 @@ bool LoadSource(const std::string& inputPath, std::string& first, std::string& s
         error = base + ".dat: does not exist";
         return false;
     }
-    if (!ReadFile(datPath, second, error)) return false;
+    std::uintmax_t size = 0;
+    if (!CheckFile(datPath, size, error)) return false;
     source.DataName = datPath;
-    source.DataBytes = second;
+    input.Path = datPath;
+    input.Size = size;
     return true;
 }
 
 }  // namespace
+
+bool ImportRecord(const ImportSource& source, const ImportOptions& options, std::ostream& configOut,
+                  std::ostream& dataOut, ImportSummary& summary, std::string& error) {
+    DataInput input;
+    input.Bytes = source.DataBytes;
+    input.Size = source.DataBytes.size();
+    return ImportFrom(source, input, options, configOut, dataOut, summary, error);
+}
 
 bool ReadImportConfigFile(const std::string& inputPath, ImportConfig& config, std::string& error) {
     std::string bytes;
@@ -865,9 +971,10 @@ bool ImportRecordFiles(const std::string& inputPath, const std::string& outputCo
     std::filesystem::path dataPath = output;
     dataPath.replace_extension(extension == ".CFG" ? ".DAT" : ".dat");
 
-    std::string first, second;
+    std::string first;
     ImportSource source;
-    if (!LoadSource(inputPath, first, second, source, error)) return false;
+    DataInput input;
+    if (!LoadSource(inputPath, first, source, input, error)) return false;
 
     const std::string cfgTemporary = outputConfigPath + ".part";
     const std::string datTemporary = dataPath.string() + ".part";
@@ -887,11 +994,11 @@ bool ImportRecordFiles(const std::string& inputPath, const std::string& outputCo
         // The record's bytes are let go once its channels are decoded.
         source.Release = [&] {
             std::string().swap(first);
-            std::string().swap(second);
             source.ConfigText = {};
             source.DataBytes = {};
+            input.Bytes = {};
         };
-        const bool imported = ImportRecord(source, options, cfg, dat, summary, error);
+        const bool imported = ImportFrom(source, input, options, cfg, dat, summary, error);
         cfg.flush();
         dat.flush();
         if (!imported || !cfg || !dat) {

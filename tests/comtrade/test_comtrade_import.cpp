@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "comtrade/ComtradeImport.h"
 #include "comtrade/ComtradeReader.h"
@@ -220,6 +221,38 @@ std::string FloatRecordData(const std::vector<std::vector<float>>& columns) {
     return data;
 }
 
+// A binary record of 3 analog and 2 digital channels at 4000/s, larger than the pieces its data file
+// is read in: its .cfg text and data bytes. BINARY (1999) marks every 97th sample of channel 2 as
+// missing; FLOAT32 values have fractions.
+std::pair<std::string, std::string> LargeBinaryRecord(const std::string& type, std::size_t samples) {
+    std::ostringstream cfg;
+    cfg << "BIG,REC," << (type == "BINARY" ? "1999" : "2013") << "\r\n5,3A,2D\r\n";
+    for (int k = 1; k <= 3; ++k) cfg << k << ",I" << k << ",A,,A,0.01,0.5,0,-99999,99999,1,1,S\r\n";
+    cfg << "1,TRIP,,,0\r\n2,CB,,,0\r\n60\r\n1\r\n4000," << samples
+        << "\r\n01/01/2026,00:00:00.000000\r\n01/01/2026,00:00:00.000000\r\n" << type << "\r\n1\r\n";
+    std::string data;
+    for (std::size_t s = 0; s < samples; ++s) {
+        const std::uint32_t head[2] = {static_cast<std::uint32_t>(s + 1), static_cast<std::uint32_t>(s * 250)};
+        data.append(reinterpret_cast<const char*>(head), 8);  // the tests run on little-endian machines
+        for (int k = 0; k < 3; ++k) {
+            const double v = 12000.0 * std::sin(0.0942 * static_cast<double>(s) + k);
+            if (type == "BINARY") {
+                const std::int16_t raw = k == 1 && s % 97 == 5 ? std::int16_t{-32768} : static_cast<std::int16_t>(v);
+                data.append(reinterpret_cast<const char*>(&raw), 2);
+            } else if (type == "BINARY32") {
+                const std::int32_t raw = static_cast<std::int32_t>(v * 1000.0);
+                data.append(reinterpret_cast<const char*>(&raw), 4);
+            } else {
+                const float raw = static_cast<float>(v + 0.25);
+                data.append(reinterpret_cast<const char*>(&raw), 4);
+            }
+        }
+        const std::uint16_t digital = static_cast<std::uint16_t>(s % 3);
+        data.append(reinterpret_cast<const char*>(&digital), 2);
+    }
+    return {cfg.str(), data};
+}
+
 // Amplitude of the component at frequency f (Hz) over whole cycles of the values.
 double Amplitude(const std::vector<double>& values, double rate, double f, std::size_t from, std::size_t count) {
     double re = 0, im = 0;
@@ -232,6 +265,46 @@ double Amplitude(const std::vector<double>& values, double rate, double f, std::
 }
 
 }  // namespace
+
+// The data file is read in pieces while it is decoded; what is written is the same as from the
+// record's bytes in memory, kept at its rate or resampled, for every binary form.
+TEST_F(ComtradeImport, ADataFileReadInPiecesImportsAsTheSameBytesInMemory) {
+    for (const char* type : {"BINARY", "BINARY32", "FLOAT32"}) {
+        const auto [cfgText, data] = LargeBinaryRecord(type, 20000);  // 320 to 440 kB of data
+        std::ofstream(Out("big.cfg"), std::ios::binary) << cfgText;
+        std::ofstream(Out("big.dat"), std::ios::binary) << data;
+        for (int rate : {0, 1000}) {
+            SCOPED_TRACE(std::string(type) + " at " + std::to_string(rate));
+            ImportOptions options;
+            options.Rate = rate;
+            options.Channels = {3, 2};
+            ImportSource source;
+            source.ConfigName = Out("big.cfg");
+            source.ConfigText = cfgText;
+            source.DataName = Out("big.dat");
+            source.DataBytes = data;
+            std::ostringstream cfg, dat;
+            ImportSummary fromMemory, fromFile;
+            std::string error;
+            ASSERT_TRUE(ImportRecord(source, options, cfg, dat, fromMemory, error)) << error;
+            ASSERT_TRUE(ImportRecordFiles(Out("big.cfg"), Out("out.cfg"), options, fromFile, error)) << error;
+            EXPECT_EQ(ReadBytes(Out("out.cfg")), cfg.str());
+            EXPECT_EQ(ReadBytes(Out("out.dat")), dat.str());
+            EXPECT_EQ(fromFile.Samples, rate == 0 ? 20000 : 5000);
+            EXPECT_EQ(fromFile.MissingValues, fromMemory.MissingValues);
+            EXPECT_EQ(fromFile.MissingValues, std::string(type) == "BINARY" ? 207 : 0);
+        }
+    }
+    // A data file shorter than its configuration claims is named with the sample where it ends.
+    const auto [cfgText, data] = LargeBinaryRecord("FLOAT32", 20000);
+    std::ofstream(Out("cut.cfg"), std::ios::binary) << cfgText;
+    std::ofstream(Out("cut.dat"), std::ios::binary) << data.substr(0, 22 * 19000 + 7);
+    std::string error;
+    ImportSummary summary;
+    EXPECT_FALSE(ImportRecordFiles(Out("cut.cfg"), Out("out2.cfg"), {}, summary, error));
+    EXPECT_NE(error.find("cut.dat, sample 19001: the binary data end after 19000 of 20000 samples"), std::string::npos)
+        << error;
+}
 
 TEST(ComtradeResample, SixtyHertzWithFifthHarmonicAt7680KeepsBothAmplitudesAndDoesNotAlias) {
     const int rate = 7680;

@@ -85,53 +85,21 @@ void ComtradeLines::Assign(std::unique_ptr<char[]> text, std::size_t size) {
     if (size == 0) return;
     const char* const data = text_.get();
 
-    // The fields of every line are indexed as wide as the first line (every line of a record has the
-    // same fields), up to kIndexedFieldsOnLoad; a wider request later indexes again.
-    const char* const firstEnd = std::find_if(data, data + size, [](char c) { return c == '\n' || c == '\r'; });
-    const std::size_t width =
-        std::min<std::size_t>(static_cast<std::size_t>(std::count(data, firstEnd, ',')) + 1, kIndexedFieldsOnLoad);
-    const std::size_t stride = width + 1;
     // A record's line holds at least "n,t,v" and its line end, so no more than size / 6 lines are
-    // reserved whatever the first line is like; more lines than guessed just grow the vectors.
+    // reserved whatever the first line is like; more lines than guessed just grow the index.
+    const char* const firstEnd = std::find_if(data, data + size, [](char c) { return c == '\n' || c == '\r'; });
     const std::size_t firstLength = static_cast<std::size_t>(firstEnd - data) + 1;
-    const std::size_t linesGuess = size / std::max<std::size_t>(firstLength, 6) + 16;
-    starts_.reserve(linesGuess + 1);
-    fieldStarts_.reserve(linesGuess * stride);
+    starts_.reserve(size / std::max<std::size_t>(firstLength, 6) + 17);
 
-    // One pass over the text finds the lines and the fields of each. Lines end at LF, CR LF or a
-    // lone CR. Offsets of lines too long for 16 bits are never looked at (Field scans those).
-    std::size_t lineStart = 0;
-    std::size_t fieldsFound = 1;
+    // Lines end at LF, CR LF or a lone CR. Fields are indexed only when asked for (IndexFields).
     starts_.push_back(0);
-    fieldStarts_.push_back(0);
-    const auto endLine = [&](std::size_t next) {
-        for (; fieldsFound <= width; ++fieldsFound) fieldStarts_.push_back(kNoField);
-        lineStart = next;
-        if (next < size) {
-            starts_.push_back(static_cast<std::uint32_t>(next));
-            fieldStarts_.push_back(0);
-            fieldsFound = 1;
-        }
-    };
     for (std::size_t i = 0; i < size; ++i) {
         const char c = data[i];
-        if (c == ',') {
-            if (fieldsFound <= width) {
-                fieldStarts_.push_back(static_cast<std::uint16_t>(i + 1 - lineStart));
-                ++fieldsFound;
-            }
-        } else if (c == '\n') {
-            endLine(i + 1);
-        } else if (c == '\r') {
-            if (i + 1 < size && data[i + 1] == '\n') {
-                ++i;  // the CR of a CR LF: the LF ends the line
-            }
-            endLine(i + 1);
-        }
+        if (c != '\n' && c != '\r') continue;
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;  // the CR of a CR LF: the LF ends the line
+        if (i + 1 < size) starts_.push_back(static_cast<std::uint32_t>(i + 1));
     }
-    if (lineStart < size) endLine(size);
     starts_.push_back(static_cast<std::uint32_t>(size));
-    indexedWidth_ = width;
 }
 
 std::string_view ComtradeLines::Line(std::size_t index) const {

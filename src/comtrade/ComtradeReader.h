@@ -29,7 +29,7 @@ public:
     void Clear();
     // Copies text (a file's bytes) and indexes its lines.
     void Assign(std::string_view text);
-    // Takes size bytes at text (allocated with new[]) and indexes its lines and their fields in one pass.
+    // Takes size bytes at text (allocated with new[]) and indexes its lines.
     void Assign(std::unique_ptr<char[]> text, std::size_t size);
 
     std::size_t Count() const { return starts_.empty() ? 0 : starts_.size() - 1; }
@@ -56,8 +56,6 @@ private:
     // Per line, width + 1 entries: entry k is where field k + 1 starts within the line (one past the
     // k-th comma), kNoField when the line has fewer commas. Lines too long for 16 bits are scanned.
     static constexpr std::uint16_t kNoField = 0xFFFF;
-    // Fields indexed while the lines are found (30 analog channels and the number and time fields).
-    static constexpr std::size_t kIndexedFieldsOnLoad = 32;
     mutable std::size_t indexedWidth_ = 0;
     mutable std::vector<std::uint16_t> fieldStarts_;
 };

@@ -1,13 +1,17 @@
 // The state editor views: what they show, how a value is committed or refused when the user leaves
-// it, and how a committed value is mirrored into the other view.
+// it, and how a committed value reaches the other view (through the test document both observe).
 
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
 
 #include "MainWindowTestSupport.h"
 #include "model/Messages.h"
+#include "ui/editor/TestDocument.h"
+#include "ui/result/TResultFRM.h"
 
 namespace kov::uitest {
 namespace {
@@ -61,6 +65,59 @@ TEST_F(StateEditor, BothViewsShowTheCurrentState)
     EXPECT_EQ(next->horizontalHeaderItem(2)->text(), "TRIP");  // input 1 heads the right-most pattern column
     EXPECT_EQ(Find<QLabel>("OcsLbl1")->text(), "OUT1");
     EXPECT_EQ(Find<QLabel>("lblTotalStates")->text(), "Total Test States: 2");
+}
+
+// The views, the result viewer and the status panels observe the test document: a change announced
+// there reaches every one of them, and none is told by hand.
+TEST_F(StateEditor, TheViewsTheViewerAndThePanelsFollowTheDocument)
+{
+    TStateFRM& form = OpenOvercurrent();
+    TResultFRM* viewer = form.ShowResultViewer();
+    TestDocument& document = form.Document();
+    EXPECT_FALSE(document.IsModified());
+    QSignalSpy modified(&document, &TestDocument::ModifiedChanged);
+
+    // A change to the current state made in the model and announced.
+    State(1).SetMaxTime(RunTime{3.0, "MIN"});
+    document.AnnounceStateEdited(1);
+    EXPECT_EQ(Find<QLineEdit>("StdTimeEdit1")->text(), "3.00");
+    EXPECT_EQ(Find<QLineEdit>("StdMTUnitEdit1")->text(), "MIN");
+    EXPECT_EQ(Find<QLineEdit>("MTTimeEdit")->text(), "3.00");
+    EXPECT_EQ(Find<QLineEdit>("MTUnitEdit")->text(), "MIN");
+    EXPECT_EQ(viewer->RUnitStrLbl->text(), "MIN");
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(modified.count(), 1);
+
+    // A change to a state beside the current one reaches its panel only.
+    State(2).SetName("Fault B");
+    document.AnnounceStateEdited(2);
+    EXPECT_EQ(Find<QPlainTextEdit>("StdStateDescMemo2")->toPlainText(), "Fault B");
+    EXPECT_NE(Find<QPlainTextEdit>("StateDescMemo")->toPlainText(), "Fault B");
+
+    // Another current state: the Extended page, the selected panel and the viewer follow it.
+    form.GoToState(2);
+    EXPECT_EQ(document.CurrentStateNumber(), 2);
+    EXPECT_EQ(form.SelectedPanel(), 2);
+    EXPECT_EQ(Find<QLabel>("stateNolbl")->text(), "2");
+    EXPECT_EQ(Find<QPlainTextEdit>("StateDescMemo")->toPlainText(), "Fault B");
+    EXPECT_TRUE(viewer->StateNoLbl->text().startsWith("State No.2"));
+    document.SetCurrentStateNumber(3);  // not a state of the test
+    EXPECT_EQ(document.CurrentStateNumber(), 2);
+
+    // A state appended: a third panel and the state count.
+    form.AppendStateClick();
+    EXPECT_EQ(document.CurrentStateNumber(), 3);
+    EXPECT_TRUE(Find<QFrame>("pnlState3")->isVisibleTo(&form));
+    EXPECT_EQ(Find<QLabel>("lblTotalStates")->text(), "Total Test States: 3");
+    EXPECT_EQ(viewer->GoToCmb->count(), 3);
+
+    // Saved under another name: the caption shows it and the modified mark is gone.
+    const QString path = TempPath("renamed.rta");
+    ASSERT_TRUE(form.Test()->SaveToFile(path.toStdString()));
+    document.AnnounceSaved();
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(modified.count(), 2);
+    EXPECT_TRUE(form.windowTitle().contains("renamed.rta"));
 }
 
 TEST_F(StateEditor, ACommittedTimeIsMirroredIntoTheOtherView)

@@ -82,10 +82,10 @@ void TStateFRM::ComtradeClick()
         }
     const std::string recordFolder = std::filesystem::path(document_.Test()->FileName()).parent_path().string();
     ShowComtradeDialog(this, *document_.Test(), CurrentStateNumber(), startChannel, recordFolder,
-                       [this](int channel, const QString& magnitude, const QString& ramp, const QString& phase) {
-                           SetChannelCells(channel, magnitude, ramp, phase);
+                       [this](int channel, const QString&, const QString&, const QString&) {
+                           // The dialog has put a record on a channel of the state.
+                           document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::Channel, channel);
                        });
-    document_.AnnounceStateEdited(CurrentStateNumber());
     ShowPlots();
 }
 

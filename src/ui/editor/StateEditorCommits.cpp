@@ -1,6 +1,7 @@
 // Commit handlers: every value the user leaves goes into the model at once through its validating
 // setter; a refused value beeps, shows the catalogue text, and keeps the focus (and the text) where
-// it was, with EditValid false so that no command or page change runs until it is corrected.
+// it was, with EditValid false so that no command or page change runs until it is corrected. A
+// value taken is announced through the test document, and both views show it from there.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,18 +15,13 @@
 #include "model/ValueRules.h"
 #include "ui/common/GridDelegate.h"
 #include "ui/common/Prompt.h"
+#include "ui/editor/StateCells.h"
 #include "ui/editor/TStateFRM.h"
 #include "ui/common/QtText.h"
 
 namespace kov {
 
 namespace {
-
-QString CellText(const QTableWidget* grid, int row, int column)
-{
-    const QTableWidgetItem* item = grid->item(row, column);
-    return item ? item->text() : QString();
-}
 
 std::string Number(double value)
 {
@@ -54,9 +50,9 @@ void TStateFRM::Commit(QWidget* control)
     committing_ = true;
     editValid_ = true;
     switch (info->kind) {
-    case Kind::Memo: CommitMemo(static_cast<QPlainTextEdit*>(control), info->panel); break;
-    case Kind::Time: CommitTime(static_cast<QLineEdit*>(control), info->panel); break;
-    case Kind::Unit: CommitUnit(static_cast<QLineEdit*>(control), info->panel); break;
+    case Kind::Memo: CommitMemo(static_cast<QPlainTextEdit*>(control)); break;
+    case Kind::Time: CommitTime(static_cast<QLineEdit*>(control)); break;
+    case Kind::Unit: CommitUnit(static_cast<QLineEdit*>(control)); break;
     case Kind::Frequency: CommitStandardFrequency(static_cast<QLineEdit*>(control)); break;
     case Kind::InitialFrequency:
     case Kind::FinalFrequency: CommitExtendedFrequency(static_cast<QLineEdit*>(control)); break;
@@ -96,10 +92,8 @@ bool TStateFRM::Refuse(int status, QWidget* control, int row, int column)
         reportingGuard_ = false;
     }
     if (auto* grid = qobject_cast<QTableWidget*>(control); grid && row >= 0) {
-        const bool refill = refillGuard_;
-        refillGuard_ = true;
+        RedrawGuard::Scope cursor(redraw_);
         grid->setCurrentCell(row, column >= 0 ? column : 1);
-        refillGuard_ = refill;
     }
     if (control->isVisible())
         control->setFocus(Qt::OtherFocusReason);
@@ -108,20 +102,16 @@ bool TStateFRM::Refuse(int status, QWidget* control, int row, int column)
     return false;
 }
 
-void TStateFRM::CommitMemo(QPlainTextEdit* memo, int panel)
+void TStateFRM::CommitMemo(QPlainTextEdit* memo)
 {
     RTA_State* state = CurrentState();
     const QString text = memo->toPlainText().split(QLatin1Char('\n')).join(QLatin1Char(' '));
     state->SetName(FromQt(text));
-    document_.AnnounceStateEdited(CurrentStateNumber());
-    const QString stored = ToQt(state->Name());
-    QPlainTextEdit* other = panel == 0 ? ui_.Panels[selectedPanel_ - 1].StdStateDescMemo : ui_.StateDescMemo;
-    if (other->toPlainText() != stored)
-        other->setPlainText(stored);
     editValid_ = true;
+    document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::Name);
 }
 
-void TStateFRM::CommitTime(QLineEdit* edit, int panel)
+void TStateFRM::CommitTime(QLineEdit* edit)
 {
     RTA_State* state = CurrentState();
     RunTime runTime;
@@ -131,13 +121,10 @@ void TStateFRM::CommitTime(QLineEdit* edit, int panel)
         return;
     }
     state->SetMaxTime(runTime);
-    document_.AnnounceStateEdited(CurrentStateNumber());
-    const QString text = ToQt(FixedText(runTime.Value));
-    edit->setText(text);
-    (panel == 0 ? ui_.Panels[selectedPanel_ - 1].StdTimeEdit : ui_.MTTimeEdit)->setText(text);
+    document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::Time);
 }
 
-void TStateFRM::CommitUnit(QLineEdit* edit, int panel)
+void TStateFRM::CommitUnit(QLineEdit* edit)
 {
     RTA_State* state = CurrentState();
     RunTime runTime;
@@ -147,8 +134,7 @@ void TStateFRM::CommitUnit(QLineEdit* edit, int panel)
         return;
     }
     state->SetMaxTime(runTime);
-    document_.AnnounceStateEdited(CurrentStateNumber());
-    (panel == 0 ? ui_.Panels[selectedPanel_ - 1].StdMTUnitEdit : ui_.MTUnitEdit)->setText(ToQt(runTime.Unit));
+    document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::TimeUnit);
 }
 
 void TStateFRM::CommitExtendedFrequency(QLineEdit* edit)
@@ -164,10 +150,7 @@ void TStateFRM::CommitExtendedFrequency(QLineEdit* edit)
         Refuse(status, edit);
         return;
     }
-    document_.AnnounceStateEdited(CurrentStateNumber());
-    ui_.IFreqEdit->setText(ToQt(state->InitialFrequencyText()));
-    ui_.FFreqEdit->setText(ToQt(state->FinalFrequencyText()));
-    ui_.Panels[selectedPanel_ - 1].StdFreqEdit->setText(ToQt(state->InitialFrequencyText()));
+    document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::Frequencies);
 }
 
 void TStateFRM::CommitStandardFrequency(QLineEdit* edit)
@@ -181,10 +164,7 @@ void TStateFRM::CommitStandardFrequency(QLineEdit* edit)
         Refuse(status, edit);
         return;
     }
-    document_.AnnounceStateEdited(CurrentStateNumber());
-    ui_.IFreqEdit->setText(ToQt(state->InitialFrequencyText()));
-    ui_.FFreqEdit->setText(ToQt(state->FinalFrequencyText()));
-    edit->setText(ToQt(state->InitialFrequencyText()));
+    document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::Frequencies);
 }
 
 bool TStateFRM::CommitAnalogRow(QTableWidget* grid, int panel, int row)
@@ -224,14 +204,7 @@ bool TStateFRM::CommitAnalogRow(QTableWidget* grid, int panel, int row)
     }
     analogEditPending_ = false;
     editValid_ = true;
-    document_.AnnounceStateEdited(CurrentStateNumber());
-    const bool refill = refillGuard_;
-    refillGuard_ = true;
-    ShowAnalogRow(ui_.ChValStrGrid, channel - 1, *state, channel, true);
-    const int standardRow = StandardRowOfChannel(channel);
-    if (standardRow >= 0)
-        ShowAnalogRow(SelectedAnalogGrid(), standardRow, *state, channel, false);
-    refillGuard_ = refill;
+    document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::Channel, channel);
     return true;
 }
 
@@ -262,13 +235,7 @@ bool TStateFRM::CommitInputRow(QTableWidget* grid, int panel, int row)
         return Refuse(status, grid, row, grid->currentRow() == row ? grid->currentColumn() : 1);
     inputEditPending_ = false;
     editValid_ = true;
-    document_.AnnounceStateEdited(CurrentStateNumber());
-    const bool refill = refillGuard_;
-    refillGuard_ = true;
-    ShowExtendedInputRow(input, *state);
-    if (input <= 4)
-        ShowStandardInputRow(SelectedInputGrid(), input, *state);
-    refillGuard_ = refill;
+    document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::Input, input);
     return true;
 }
 
@@ -282,13 +249,11 @@ void TStateFRM::CommitNextStateRow(int row)
     // entry the state holds (never a value that was not taken).
     if (ValidStateNumber(FromQt(CellText(ui_.SSelStrGrid, row, 3).trimmed()), value)) {
         state->SetNextState(row + 1, value);
-        document_.AnnounceStateEdited(CurrentStateNumber());
+        document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::NextState, row + 1);
     }
     if (QTableWidgetItem* cell = ui_.SSelStrGrid->item(row, 3); cell && cell->text() != ToQt(state->NextStateText(row + 1))) {
-        const bool refill = refillGuard_;
-        refillGuard_ = true;
+        RedrawGuard::Scope redrawing(redraw_);
         cell->setText(ToQt(state->NextStateText(row + 1)));
-        refillGuard_ = refill;
     }
 }
 
@@ -309,19 +274,9 @@ void TStateFRM::ToggleOutput(QLineEdit* toggle)
     RTA_State* state = CurrentState();
     if (!info || !state || !toggle->isEnabled())
         return;
-    const int output = info->output;
     const bool open = toggle->text() != QLatin1String("O");
-    const QString text = open ? QStringLiteral("O") : QStringLiteral("C");
-    state->SetOutput(output, open ? 1 : 0);
-    document_.AnnounceStateEdited(CurrentStateNumber());
-    ShowToggle(toggle, text);
-    if (info->panel == 0) {
-        if (output <= 6)
-            ShowToggle(ui_.Panels[selectedPanel_ - 1].OcsEdit[output - 1], text);
-    } else {
-        ShowToggle(ui_.OcsEdit[output - 1], text);
-    }
-    ShowPlots();
+    state->SetOutput(info->output, open ? 1 : 0);
+    document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::Output, info->output);
 }
 
 int TStateFRM::PanelOf(QTableWidget* grid) const
@@ -332,7 +287,7 @@ int TStateFRM::PanelOf(QTableWidget* grid) const
 
 void TStateFRM::OnCurrentCellChanged(QTableWidget* grid, int row, int column, int previousRow, int previousColumn)
 {
-    if (refillGuard_ || !document_.Test())
+    if (redraw_.Active() || !document_.Test())
         return;
     const ControlInfo* info = InfoOf(grid);
     if (!info)
@@ -347,10 +302,8 @@ void TStateFRM::OnCurrentCellChanged(QTableWidget* grid, int row, int column, in
         else if (info->kind == Kind::NextStateGrid)
             CommitNextStateRow(previousRow);
         if (!accepted) {
-            const bool refill = refillGuard_;
-            refillGuard_ = true;
+            RedrawGuard::Scope cursor(redraw_);
             grid->setCurrentCell(previousRow, previousColumn);
-            refillGuard_ = refill;
             return;
         }
         ShowPlots();
@@ -360,10 +313,8 @@ void TStateFRM::OnCurrentCellChanged(QTableWidget* grid, int row, int column, in
     // The label columns are never edited: the cursor goes to the row's first value cell.
     const int firstValue = info->kind == Kind::NextStateGrid ? 3 : 1;
     if (column < firstValue) {
-        const bool refill = refillGuard_;
-        refillGuard_ = true;
+        RedrawGuard::Scope cursor(redraw_);
         grid->setCurrentCell(row, firstValue);
-        refillGuard_ = refill;
     }
     UpdateRowEditing(grid, row);
 }

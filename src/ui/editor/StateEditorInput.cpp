@@ -16,23 +16,12 @@
 #include "ui/editor/KeyRules.h"
 #include "ui/common/Prompt.h"
 #include "ui/common/QtText.h"
+#include "ui/editor/StateCells.h"
 #include "ui/editor/TStateFRM.h"
 
 namespace kov {
 
 namespace {
-
-QString CellText(const QTableWidget* grid, int row, int column)
-{
-    const QTableWidgetItem* item = grid->item(row, column);
-    return item ? item->text() : QString();
-}
-
-void SetCell(QTableWidget* grid, int row, int column, const QString& text)
-{
-    if (QTableWidgetItem* item = grid->item(row, column))
-        item->setText(text);
-}
 
 bool IsMoveKey(QChar key)
 {
@@ -244,15 +233,13 @@ void TStateFRM::TurnComtradeIntoPhasor(QTableWidget* grid, int panel, int row)
     if (channel < 1)
         return;
     state->ParseChannel(std::to_string(channel), "1.0", "0.0", "0.0", document_.Test()->Configuration());
-    document_.AnnounceStateEdited(CurrentStateNumber());
-    const bool refill = refillGuard_;
-    refillGuard_ = true;
+    document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::Channel, channel);
+    RedrawGuard::Scope redrawing(redraw_);
     SetCell(grid, row, 1, ToQt(state->MagnitudeText(channel)));
     SetCell(grid, row, 2, QStringLiteral("0.0"));
     if (panel == 0)
         SetCell(grid, row, 3, QStringLiteral("0.0"));
     UpdateRowEditing(grid, row);
-    refillGuard_ = refill;
     analogEditPending_ = true;
 }
 
@@ -274,10 +261,8 @@ void TStateFRM::ShowUnitPopup(QWidget* control, const QPoint& globalPosition, in
     // The control takes the focus, so that leaving it commits the unit.
     control->setFocus(Qt::PopupFocusReason);
     if (grid) {
-        const bool refill = refillGuard_;
-        refillGuard_ = true;
+        RedrawGuard::Scope cursor(redraw_);
         grid->setCurrentCell(row, 3);
-        refillGuard_ = refill;
     }
 }
 
@@ -291,13 +276,12 @@ void TStateFRM::ShowComtradePopup(QTableWidget* grid, const QPoint& globalPositi
 
 void TStateFRM::PanelClicked(int panel)
 {
-    if (refillGuard_ || !document_.Test() || firstShownState_ + panel - 1 > document_.Test()->StateCount())
+    if (redraw_.Active() || !document_.Test() || FirstShownState() + panel - 1 > document_.Test()->StateCount())
         return;
     CommitPendingEdit();
     if (!editValid_)
         return;
-    SelectPanel(firstShownState_, panel, true);
-    ShowCurrentState();
+    SelectPanel(FirstShownState(), panel, true);
 }
 
 bool TStateFRM::HandleMouse(QObject* watched, QEvent* event)
@@ -372,7 +356,7 @@ bool TStateFRM::HandleMouse(QObject* watched, QEvent* event)
             const StandardPanel& panel = ui_.Panels[p - 1];
             if (widget == panel.pnlState || widget == panel.lblState ||
                 panel.OcsLbl.end() != std::find(panel.OcsLbl.begin(), panel.OcsLbl.end(), widget)) {
-                if (p != selectedPanel_)
+                if (p != SelectedPanel())
                     PanelClicked(p);
                 return false;
             }

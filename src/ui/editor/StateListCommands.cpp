@@ -15,12 +15,14 @@ namespace kov {
 
 namespace {
 
-const QString kToEnd = QStringLiteral("To End");
-
-QString LimitText(const char* what)
+QString ToEnd()
 {
-    return QStringLiteral("Total state number can not exceed ") + QString::number(kMaxStates) +
-           QStringLiteral(".\r\n") + QString::fromLatin1(what);
+    return TStateFRM::tr("To End");
+}
+
+QString LimitText(const QString& what)
+{
+    return TStateFRM::tr("Total state number can not exceed %1.\r\n").arg(kMaxStates) + what;
 }
 
 }  // namespace
@@ -38,26 +40,16 @@ void TStateFRM::GoToState(int number)
 {
     if (!document_.Test() || number < 1 || number > document_.Test()->StateCount())
         return;
-    int first = firstShownState_;
-    int panel = selectedPanel_;
-    while (first + panel - 1 != number) {
-        if (first + panel - 1 < number) {
-            if (panel == 3)
-                ++first;
-            else
-                ++panel;
-        } else if (panel == 1) {
-            --first;
-        } else {
-            --panel;
-        }
-    }
-    if (panel != selectedPanel_)
+    int first = 1;
+    int panel = 1;
+    standard_->PlacementOf(number, first, panel);
+    if (panel != SelectedPanel()) {
         SelectPanel(first, panel, true);
-    else
-        firstShownState_ = first;
-    document_.SetCurrentStateNumber(first + panel - 1);
-    RefreshPanels();
+    } else {
+        // The panels scroll under the focused control, which stays where it is.
+        standard_->Place(first, panel);
+        document_.SetCurrentStateNumber(number);
+    }
 }
 
 QPoint TStateFRM::StatePopupPosition(QAction* action) const
@@ -73,13 +65,13 @@ QPoint TStateFRM::StatePopupPosition(QAction* action) const
 int TStateFRM::ChooseFromStatePopup(bool withToEnd)
 {
     if (withToEnd)
-        statePopup_->AddExtra(kToEnd);
+        statePopup_->AddExtra(ToEnd());
     QAction* chosen = CurrentPrompt().Popup(*statePopup_, StatePopupPosition(withToEnd ? act_.CopyState : act_.MoveState));
     if (chosen)
         popupChoice_ = chosen->text();
     if (withToEnd)
         statePopup_->RemoveExtra();
-    if (popupChoice_ == kToEnd)
+    if (popupChoice_ == ToEnd())
         return document_.Test()->StateCount() + 1;
     bool ok = false;
     const int number = popupChoice_.toInt(&ok);
@@ -116,7 +108,7 @@ void TStateFRM::GoToStateClick()
     bool ok = false;
     int number = popupChoice_.toInt(&ok);
     if (!ok || number < 1 || number > document_.Test()->StateCount())
-        number = firstShownState_;
+        number = FirstShownState();
     GoToState(number);
 }
 
@@ -128,7 +120,7 @@ void TStateFRM::GoToStateFromViewer()
     bool ok = false;
     int number = popupChoice_.toInt(&ok);
     if (!ok || number < 1 || number > document_.Test()->StateCount())
-        number = firstShownState_;
+        number = FirstShownState();
     GoToState(number);
 }
 
@@ -141,9 +133,7 @@ void TStateFRM::InsertStateClick()
         return;
     if (document_.Test()->EditStateList(StateListInsert, 1, CurrentStateNumber()) != 0)
         return;
-    FillStatePopup(false);
     document_.AnnounceStateListEdited();
-    RefreshPanels();
 }
 
 void TStateFRM::AppendStateClick()
@@ -155,14 +145,12 @@ void TStateFRM::AppendStateClick()
         return;
     const int count = document_.Test()->StateCount();
     if (count >= kMaxStates) {
-        CurrentPrompt().Information(this, LimitText("Append operation failed. "));
+        CurrentPrompt().Information(this, LimitText(tr("Append operation failed. ")));
         return;
     }
     if (document_.Test()->EditStateList(StateListAppend, 1, count + 1) != 0)
         return;
-    FillStatePopup(false);
     document_.AnnounceStateListEdited();
-    RefreshPanels();
     GoToState(document_.Test()->StateCount());
 }
 
@@ -174,23 +162,21 @@ void TStateFRM::DeleteStateClick()
     if (!editValid_ || !document_.Test() || document_.Test()->StateCount() <= 1)
         return;
     const int current = CurrentStateNumber();
-    if (CurrentPrompt().Ask(this, QStringLiteral("Delete state ") + QString::number(current) + QStringLiteral("?"),
+    if (CurrentPrompt().Ask(this, tr("Delete state %1?").arg(current),
                             Prompt::Icon::Question, Prompt::Buttons::OkCancel) != Prompt::Answer::Ok ||
         testLockedByRun_)
         return;
     const int countBefore = document_.Test()->StateCount();
     if (document_.Test()->EditStateList(StateListDelete, current, 0) != 0)
         return;
-    FillStatePopup(false);
-    document_.AnnounceStateListEdited();
     if (countBefore <= 3) {
-        if (selectedPanel_ != 1)
-            SelectPanel(firstShownState_, selectedPanel_ - 1, true);
-    } else if (firstShownState_ > 1) {
-        SelectPanel(firstShownState_ - 1, selectedPanel_, true);
+        if (SelectedPanel() != 1)
+            SelectPanel(FirstShownState(), SelectedPanel() - 1, true);
+    } else if (FirstShownState() > 1) {
+        SelectPanel(FirstShownState() - 1, SelectedPanel(), true);
     }
     // Otherwise the state that followed moves into the place of the deleted one.
-    RefreshPanels();
+    document_.AnnounceStateListEdited();
 }
 
 void TStateFRM::MoveStateClick()
@@ -206,9 +192,7 @@ void TStateFRM::MoveStateClick()
         return;
     if (document_.Test()->EditStateList(StateListMove, CurrentStateNumber(), target) != 0)
         return;
-    FillStatePopup(false);
     document_.AnnounceStateListEdited();
-    RefreshPanels();
     GoToState(target);
 }
 
@@ -220,7 +204,7 @@ void TStateFRM::CopyStateClick()
     if (!editValid_ || !document_.Test())
         return;
     if (document_.Test()->StateCount() >= kMaxStates) {
-        CurrentPrompt().Information(this, LimitText("This state can not be copied."));
+        CurrentPrompt().Information(this, LimitText(tr("This state can not be copied.")));
         return;
     }
     popupChoice_ = QStringLiteral("-1");
@@ -229,9 +213,7 @@ void TStateFRM::CopyStateClick()
         return;
     if (document_.Test()->EditStateList(StateListCopy, CurrentStateNumber(), target) != 0)
         return;
-    FillStatePopup(false);
     document_.AnnounceStateListEdited();
-    RefreshPanels();
     GoToState(target);
 }
 

@@ -14,7 +14,7 @@ namespace kov {
 void TStateFRM::ShowPlots()
 {
     for (int p = 1; p <= 3; ++p) {
-        const RTA_State* state = document_.Test() ? document_.Test()->State(firstShownState_ + p - 1) : nullptr;
+        const RTA_State* state = document_.Test() ? document_.Test()->State(FirstShownState() + p - 1) : nullptr;
         if (PhasorWidget* phasors = ui_.Panels[p - 1].Phasors)
             phasors->ShowState(document_.Test(), state);
     }
@@ -25,14 +25,14 @@ void TStateFRM::ShowPlots()
 
 void TStateFRM::PhasorClicked(int panel, int channel)
 {
-    if (!document_.Test() || refillGuard_ || channel < 1 || channel > 12)
+    if (!document_.Test() || redraw_.Active() || channel < 1 || channel > 12)
         return;
     QTableWidget* grid = ui_.ChValStrGrid;
     int row = channel - 1;
     if (panel > 0) {
-        if (panel != selectedPanel_) {
+        if (panel != SelectedPanel()) {
             PanelClicked(panel);
-            if (!editValid_ || selectedPanel_ != panel)
+            if (!editValid_ || SelectedPanel() != panel)
                 return;
         }
         row = StandardRowOfChannel(channel);

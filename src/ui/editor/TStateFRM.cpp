@@ -23,6 +23,7 @@
 #include "ui/common/CommandShortcuts.h"
 #include "ui/common/FormPosition.h"
 #include "ui/common/GridDelegate.h"
+#include "ui/editor/ExtendedView.h"
 #include "ui/editor/StatePopup.h"
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/ToolIcons.h"
@@ -34,27 +35,6 @@
 #include "ui/common/QtText.h"
 
 namespace kov {
-
-namespace {
-
-QLabel* Caption(const QString& text, QWidget* buddy = nullptr)
-{
-    auto* label = new QLabel(text);
-    if (buddy)
-        label->setBuddy(buddy);
-    return label;
-}
-
-QLineEdit* SmallEdit(const QString& name, int width, bool readOnly = false)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(name);
-    edit->setFixedWidth(width);
-    edit->setReadOnly(readOnly);
-    return edit;
-}
-
-}  // namespace
 
 TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
 {
@@ -74,16 +54,22 @@ TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
     layout->addWidget(BuildHeader());
     ui_.Pages = new QTabWidget;
     ui_.Pages->setObjectName(QStringLiteral("Pages"));
-    ui_.StandardPage = BuildStandardPage();
-    ui_.ExtendedPage = BuildExtendedPage();
-    ui_.Pages->addTab(ui_.StandardPage, QStringLiteral("Standard"));
-    ui_.Pages->addTab(ui_.ExtendedPage, QStringLiteral("Extended"));
+    // The editor's own answer to a new test comes before the views redraw for it.
+    connect(&document_, &TestDocument::TestChanged, this, &TStateFRM::OnTestChanged);
+    standard_ = new StandardView(document_, redraw_);
+    extended_ = new ExtendedView(document_, redraw_);
+    WireStandardView();
+    WireExtendedView();
+    ui_.StandardPage = standard_;
+    ui_.ExtendedPage = extended_;
+    ui_.Pages->addTab(ui_.StandardPage, tr("Standard"));
+    ui_.Pages->addTab(ui_.ExtendedPage, tr("Extended"));
     ui_.Pages->tabBar()->installEventFilter(this);
     ui_.Pages->installEventFilter(this);
     connect(ui_.Pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 0) {
             HighlightSelectedPanel();
-            ui_.Panels[selectedPanel_ - 1].StdStateDescMemo->setFocus(Qt::OtherFocusReason);
+            ui_.Panels[SelectedPanel() - 1].StdStateDescMemo->setFocus(Qt::OtherFocusReason);
         } else {
             ui_.StateDescMemo->setFocus(Qt::OtherFocusReason);
         }
@@ -98,30 +84,40 @@ TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
         ui_.UnitPopup->addAction(QString::fromLatin1(unit));
     ui_.ComtradePopup = new QMenu(this);
     ui_.ComtradePopup->setObjectName(QStringLiteral("ComtradePopup"));
-    act_.ComtradePopupEntry = ui_.ComtradePopup->addAction(QStringLiteral("Comtrade"));
+    act_.ComtradePopupEntry = ui_.ComtradePopup->addAction(tr("Comtrade"));
     act_.ComtradePopupEntry->setObjectName(QStringLiteral("Comtrade1"));
 
     connect(qApp, &QApplication::focusChanged, this, &TStateFRM::OnFocusChanged);
 
-    // What observes the open test here: the editor's pages, the caption, the state count and the
-    // run verdict panel (the result viewer connects itself when it is opened).
+    // What else observes the open test here (after the views): the phasor diagrams, the state
+    // commands, the caption, the state count and the run verdict panel. The result viewer
+    // connects itself when it is opened.
     connect(&document_, &TestDocument::TestChanged, this, [this] {
-        if (document_.Test())
-            ShowTest();
+        ShowPlots();
+        UpdateNavigation();
         ShowTotalStates();
         RefreshRunVerdict(*this);
         UpdateTitle();
     });
     connect(&document_, &TestDocument::FilePathChanged, this, &TStateFRM::UpdateTitle);
-    connect(&document_, &TestDocument::StateListChanged, this, &TStateFRM::ShowTotalStates);
+    connect(&document_, &TestDocument::StateListChanged, this, [this] {
+        FillStatePopup(false);
+        ShowPlots();
+        UpdateNavigation();
+        ShowTotalStates();
+    });
+    connect(&document_, &TestDocument::CurrentStateChanged, this, [this] {
+        ShowPlots();
+        UpdateNavigation();
+    });
+    connect(&document_, &TestDocument::StateChanged, this, &TStateFRM::ShowPlots);
     connect(&document_, &TestDocument::ResultsChanged, this, [this] {
         RefreshRunVerdict(*this);
         ShowPlots();
     });
 
     // Creation: settings, position, stop commands, options; then the page on show.
-    refillGuard_ = true;
-    ShowHeaders();
+    RedrawGuard::Scope creating(redraw_);
     ReadStartupSettings();
     act_.StopTest->setEnabled(false);
     ui_.pnlKTUVersion->clear();
@@ -133,7 +129,6 @@ TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
     }
     RestoreFormPosition(*this, settings::section::StateWindow);
     ui_.Pages->setCurrentIndex(startPage_ == settings::state_window::kExtendedPage ? 1 : 0);
-    refillGuard_ = false;
     UpdateTitle();
 }
 
@@ -186,48 +181,48 @@ void TStateFRM::BuildActions()
         if (slot)
             connect(action, &QAction::triggered, this, slot);
     };
-    make(act_.New, "New1", "New...", "New test", static_cast<S>(&TStateFRM::New1Click));
-    make(act_.Open, "Open1", "Open...", "Open test", static_cast<S>(&TStateFRM::Open1Click), QKeySequence(Qt::CTRL | Qt::Key_L));
-    make(act_.Save, "Save1", "Save", "Save test", static_cast<S>(&TStateFRM::Save1Click), QKeySequence(Qt::CTRL | Qt::Key_S));
-    make(act_.SaveAs, "SaveAs1", "Save As...", {}, static_cast<S>(&TStateFRM::SaveAs1Click));
-    make(act_.SaveAsRtp, "SaveAsRTP1", "Save As RTP", {}, static_cast<S>(&TStateFRM::SaveAsRtp1Click));
-    make(act_.SaveAsOldRta, "SaveAsOldRTA1", "Save As Old RTA...", {}, static_cast<S>(&TStateFRM::SaveAsOldRta1Click));
-    make(act_.Print, "Print1", "Print...", {}, static_cast<S>(&TStateFRM::Print1Click));
-    make(act_.Exit, "Exit1", "Exit", {}, static_cast<S>(&TStateFRM::Exit1Click));
+    make(act_.New, "New1", tr("New..."), tr("New test"), static_cast<S>(&TStateFRM::New1Click));
+    make(act_.Open, "Open1", tr("Open..."), tr("Open test"), static_cast<S>(&TStateFRM::Open1Click), QKeySequence(Qt::CTRL | Qt::Key_L));
+    make(act_.Save, "Save1", tr("Save"), tr("Save test"), static_cast<S>(&TStateFRM::Save1Click), QKeySequence(Qt::CTRL | Qt::Key_S));
+    make(act_.SaveAs, "SaveAs1", tr("Save As..."), {}, static_cast<S>(&TStateFRM::SaveAs1Click));
+    make(act_.SaveAsRtp, "SaveAsRTP1", tr("Save As RTP"), {}, static_cast<S>(&TStateFRM::SaveAsRtp1Click));
+    make(act_.SaveAsOldRta, "SaveAsOldRTA1", tr("Save As Old RTA..."), {}, static_cast<S>(&TStateFRM::SaveAsOldRta1Click));
+    make(act_.Print, "Print1", tr("Print..."), {}, static_cast<S>(&TStateFRM::Print1Click));
+    make(act_.Exit, "Exit1", tr("Exit"), {}, static_cast<S>(&TStateFRM::Exit1Click));
 
-    make(act_.NextState, "NextState1", "Next State", "Next State", static_cast<S>(&TStateFRM::NextStateClick), QKeySequence(Qt::CTRL | Qt::Key_N));
-    make(act_.PrevState, "PrevState1", "Prev State", "Previous state", static_cast<S>(&TStateFRM::PrevStateClick), QKeySequence(Qt::CTRL | Qt::Key_P));
-    make(act_.GoToState, "GoToState1", "GoTo A State...", "Goto the specified state", static_cast<S>(&TStateFRM::GoToStateClick), QKeySequence(Qt::CTRL | Qt::Key_End));
-    make(act_.InsertState, "InsertState1", "&Insert State Before Current", "Insert State\nBefore Current", static_cast<S>(&TStateFRM::InsertStateClick));
-    make(act_.AppendState, "AppendState1", "&Append State To End", "Append State", static_cast<S>(&TStateFRM::AppendStateClick));
-    make(act_.CopyState, "CopyState1", "&Copy Current State To...", "Copy Current\nState To...", static_cast<S>(&TStateFRM::CopyStateClick));
-    make(act_.MoveState, "MoveState1", "&Move Current State To...", "Move Current\nState To...", static_cast<S>(&TStateFRM::MoveStateClick));
-    make(act_.DeleteState, "DeleteState1", "&Delete Current State", "Delete state", static_cast<S>(&TStateFRM::DeleteStateClick));
+    make(act_.NextState, "NextState1", tr("Next State"), tr("Next State"), static_cast<S>(&TStateFRM::NextStateClick), QKeySequence(Qt::CTRL | Qt::Key_N));
+    make(act_.PrevState, "PrevState1", tr("Prev State"), tr("Previous state"), static_cast<S>(&TStateFRM::PrevStateClick), QKeySequence(Qt::CTRL | Qt::Key_P));
+    make(act_.GoToState, "GoToState1", tr("GoTo A State..."), tr("Goto the specified state"), static_cast<S>(&TStateFRM::GoToStateClick), QKeySequence(Qt::CTRL | Qt::Key_End));
+    make(act_.InsertState, "InsertState1", tr("&Insert State Before Current"), tr("Insert State\nBefore Current"), static_cast<S>(&TStateFRM::InsertStateClick));
+    make(act_.AppendState, "AppendState1", tr("&Append State To End"), tr("Append State"), static_cast<S>(&TStateFRM::AppendStateClick));
+    make(act_.CopyState, "CopyState1", tr("&Copy Current State To..."), tr("Copy Current\nState To..."), static_cast<S>(&TStateFRM::CopyStateClick));
+    make(act_.MoveState, "MoveState1", tr("&Move Current State To..."), tr("Move Current\nState To..."), static_cast<S>(&TStateFRM::MoveStateClick));
+    make(act_.DeleteState, "DeleteState1", tr("&Delete Current State"), tr("Delete state"), static_cast<S>(&TStateFRM::DeleteStateClick));
 
     // The run commands belong to the instrument link; they are wired up when it is built.
-    make(act_.DownloadRun, "DownloadRun1", "Download Test and Run it", "Download & run this test", S{}, QKeySequence(Qt::CTRL | Qt::Key_X));
-    make(act_.RunLoaded, "RunLoaded1", "Run Test Loaded in KTU", "Run test loaded in KTU", S{}, QKeySequence(Qt::CTRL | Qt::Key_R));
-    make(act_.DownloadRtp, "DownloadRTP1", "Download an RTP File...", "Download test from a file", S{}, QKeySequence(Qt::CTRL | Qt::Key_D));
-    make(act_.StopTest, "StopTest1", "Stop Test or Download", "Abort Test or Download", S{}, QKeySequence(Qt::CTRL | Qt::Key_A));
-    make(act_.ViewStatus, "ViewTestStatus1", "View Test Status...", "Test Status", S{});
-    make(act_.FrontPanel, "FrontPanel1", "Front Panel Mode...", "Front Panel", static_cast<S>(&TStateFRM::FrontPanel1Click));
+    make(act_.DownloadRun, "DownloadRun1", tr("Download Test and Run it"), tr("Download & run this test"), S{}, QKeySequence(Qt::CTRL | Qt::Key_X));
+    make(act_.RunLoaded, "RunLoaded1", tr("Run Test Loaded in KTU"), tr("Run test loaded in KTU"), S{}, QKeySequence(Qt::CTRL | Qt::Key_R));
+    make(act_.DownloadRtp, "DownloadRTP1", tr("Download an RTP File..."), tr("Download test from a file"), S{}, QKeySequence(Qt::CTRL | Qt::Key_D));
+    make(act_.StopTest, "StopTest1", tr("Stop Test or Download"), tr("Abort Test or Download"), S{}, QKeySequence(Qt::CTRL | Qt::Key_A));
+    make(act_.ViewStatus, "ViewTestStatus1", tr("View Test Status..."), tr("Test Status"), S{});
+    make(act_.FrontPanel, "FrontPanel1", tr("Front Panel Mode..."), tr("Front Panel"), static_cast<S>(&TStateFRM::FrontPanel1Click));
     for (QAction* action : {act_.DownloadRun, act_.RunLoaded, act_.DownloadRtp, act_.StopTest, act_.ViewStatus})
         action->setEnabled(false);
 
-    make(act_.LoadResult, "LoadResult1", "Load Result...", {}, static_cast<S>(&TStateFRM::LoadResult1Click));
-    make(act_.SaveResult, "SaveResult1", "Save Result", {}, static_cast<S>(&TStateFRM::SaveResult1Click));
-    make(act_.SaveResultAs, "SaveResultAs1", "Save Result As...", {}, static_cast<S>(&TStateFRM::SaveResultAs1Click));
-    make(act_.ViewResult, "ViewResult1", "View Result...", "Test Results", static_cast<S>(&TStateFRM::ViewResult1Click));
+    make(act_.LoadResult, "LoadResult1", tr("Load Result..."), {}, static_cast<S>(&TStateFRM::LoadResult1Click));
+    make(act_.SaveResult, "SaveResult1", tr("Save Result"), {}, static_cast<S>(&TStateFRM::SaveResult1Click));
+    make(act_.SaveResultAs, "SaveResultAs1", tr("Save Result As..."), {}, static_cast<S>(&TStateFRM::SaveResultAs1Click));
+    make(act_.ViewResult, "ViewResult1", tr("View Result..."), tr("Test Results"), static_cast<S>(&TStateFRM::ViewResult1Click));
     act_.ViewResult->setCheckable(true);
 
-    make(act_.RelayConfiguration, "RelayConfiguration1", "Relay Configuration...", {}, static_cast<S>(&TStateFRM::RelayConfiguration1Click));
-    make(act_.TestOptions, "TestOptions1", "Test Options...", {}, static_cast<S>(&TStateFRM::TestOptions1Click));
-    make(act_.Communications, "Communications1", "Communications...", {}, static_cast<S>(&TStateFRM::Communications1Click));
-    make(act_.UutDatabase, "UUTDatabase1", "UUT Database...", {}, static_cast<S>(&TStateFRM::UutDatabase1Click));
+    make(act_.RelayConfiguration, "RelayConfiguration1", tr("Relay Configuration..."), {}, static_cast<S>(&TStateFRM::RelayConfiguration1Click));
+    make(act_.TestOptions, "TestOptions1", tr("Test Options..."), {}, static_cast<S>(&TStateFRM::TestOptions1Click));
+    make(act_.Communications, "Communications1", tr("Communications..."), {}, static_cast<S>(&TStateFRM::Communications1Click));
+    make(act_.UutDatabase, "UUTDatabase1", tr("UUT Database..."), {}, static_cast<S>(&TStateFRM::UutDatabase1Click));
 
-    make(act_.HelpTopics, "HelpTopics1", "Help Topics...", {}, static_cast<S>(&TStateFRM::HelpTopics1Click));
-    make(act_.About, "About1", "About...", {}, static_cast<S>(&TStateFRM::About1Click));
-    make(act_.Comtrade, "ComtradeBtn", "Comtrade", "Set channel using comtrade files", static_cast<S>(&TStateFRM::ComtradeClick));
+    make(act_.HelpTopics, "HelpTopics1", tr("Help Topics..."), {}, static_cast<S>(&TStateFRM::HelpTopics1Click));
+    make(act_.About, "About1", tr("About..."), {}, static_cast<S>(&TStateFRM::About1Click));
+    make(act_.Comtrade, "ComtradeBtn", tr("Comtrade"), tr("Set channel using comtrade files"), static_cast<S>(&TStateFRM::ComtradeClick));
 
     // Dialogs still to come: the commands stay visible but cannot be chosen yet.
     for (QAction* action : {act_.SaveAsRtp, act_.SaveAsOldRta,
@@ -246,11 +241,11 @@ void TStateFRM::BuildActions()
 
 void TStateFRM::BuildMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File1"));
     file->addAction(act_.New);
     file->addAction(act_.Open);
-    ui_.Reload = file->addMenu(QStringLiteral("Reload"));
+    ui_.Reload = file->addMenu(tr("Reload"));
     ui_.Reload->setObjectName(QStringLiteral("Reload1"));
     file->addAction(act_.Save);
     file->addAction(act_.SaveAs);
@@ -261,7 +256,7 @@ void TStateFRM::BuildMenus()
     file->addSeparator();
     file->addAction(act_.Exit);
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
     for (QAction* action : {act_.NextState, act_.PrevState, act_.GoToState})
         edit->addAction(action);
@@ -269,26 +264,26 @@ void TStateFRM::BuildMenus()
     for (QAction* action : {act_.InsertState, act_.AppendState, act_.CopyState, act_.MoveState, act_.DeleteState})
         edit->addAction(action);
 
-    QMenu* run = menuBar()->addMenu(QStringLiteral("&Run"));
+    QMenu* run = menuBar()->addMenu(tr("&Run"));
     run->setObjectName(QStringLiteral("Run1"));
     for (QAction* action : {act_.DownloadRun, act_.RunLoaded, act_.DownloadRtp, act_.StopTest, act_.ViewStatus})
         run->addAction(action);
     run->addSeparator();
     run->addAction(act_.FrontPanel);
 
-    QMenu* result = menuBar()->addMenu(QStringLiteral("Res&ult"));
+    QMenu* result = menuBar()->addMenu(tr("Res&ult"));
     result->setObjectName(QStringLiteral("Result1"));
     for (QAction* action : {act_.LoadResult, act_.SaveResult, act_.SaveResultAs, act_.ViewResult})
         result->addAction(action);
 
-    QMenu* configuration = menuBar()->addMenu(QStringLiteral("C&onfiguration"));
+    QMenu* configuration = menuBar()->addMenu(tr("C&onfiguration"));
     configuration->setObjectName(QStringLiteral("Configuration1"));
     for (QAction* action : {act_.RelayConfiguration, act_.TestOptions, act_.Communications, act_.UutDatabase})
         configuration->addAction(action);
     configuration->addSeparator();
     configuration->addAction(act_.Comtrade);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     help->addAction(act_.HelpTopics);
     help->addSeparator();
@@ -297,7 +292,7 @@ void TStateFRM::BuildMenus()
 
 void TStateFRM::BuildToolBar()
 {
-    ui_.ToolBar = addToolBar(QStringLiteral("Tools"));
+    ui_.ToolBar = addToolBar(tr("Tools"));
     ui_.ToolBar->setObjectName(QStringLiteral("ToolBar1"));
     ui_.ToolBar->setMovable(false);
     ui_.ToolBar->setIconSize(QSize(24, 24));
@@ -328,7 +323,7 @@ void TStateFRM::BuildToolBar()
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ui_.ToolBar->addWidget(spacer);
-    ui_.pnlStatusIndicator = new QLabel(QStringLiteral("Ready"));
+    ui_.pnlStatusIndicator = new QLabel(tr("Ready"));
     ui_.pnlStatusIndicator->setObjectName(QStringLiteral("pnlStatusIndicator"));
     ui_.pnlStatusIndicator->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     ui_.pnlStatusIndicator->setMinimumWidth(180);
@@ -341,16 +336,16 @@ QWidget* TStateFRM::BuildHeader()
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* description = new QLabel(QStringLiteral("Description:"));
+    auto* description = new QLabel(tr("Description:"));
     description->setObjectName(QStringLiteral("lblDescription"));
     row->addWidget(description);
     row->addStretch(1);
-    ui_.lblTotalStates = new QLabel(QStringLiteral("Total Test States: "));
+    ui_.lblTotalStates = new QLabel(tr("Total Test States: "));
     ui_.lblTotalStates->setObjectName(QStringLiteral("lblTotalStates"));
     ui_.pnlTestRunCnt = new QLabel;
     ui_.pnlTestRunCnt->setObjectName(QStringLiteral("pnlTestRunCnt"));
     ui_.pnlTestRunCnt->setMinimumWidth(140);
-    ui_.pnlKTUVersion = new QLabel(QStringLiteral("KTU Firmware: R2011"));
+    ui_.pnlKTUVersion = new QLabel(tr("KTU Firmware: R2011"));
     ui_.pnlKTUVersion->setObjectName(QStringLiteral("pnlKTUVersion"));
     ui_.pnlKTUVersion->setMinimumWidth(150);
     for (QLabel* panel : {ui_.pnlTestRunCnt, ui_.pnlKTUVersion})
@@ -362,291 +357,75 @@ QWidget* TStateFRM::BuildHeader()
     return header;
 }
 
-QTableWidget* TStateFRM::MakeGrid(const QString& name, int rows, const QStringList& headers, bool showHeader)
-{
-    auto* grid = new QTableWidget(rows, headers.size());
-    grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels(headers);
-    grid->horizontalHeader()->setVisible(showHeader);
-    grid->horizontalHeader()->setSectionsClickable(false);
-    grid->horizontalHeader()->setHighlightSections(false);
-    grid->verticalHeader()->setVisible(false);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                          QAbstractItemView::EditKeyPressed);
-    grid->setTabKeyNavigation(false);  // Tab and Enter move as the window's key rules say
-    // Each grid has a delegate of its own: a delegate shared by several views sends the close of
-    // one view's editor to all of them, and the others complain about an editor not theirs.
-    grid->setItemDelegate(new GridDelegate(this, grid));
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setWordWrap(false);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    const QColor fixed = grid->palette().color(QPalette::Button);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < headers.size(); ++c) {
-            auto* item = new QTableWidgetItem;
-            if (c == 0) {
-                item->setFlags(Qt::ItemIsEnabled);
-                item->setBackground(fixed);
-            }
-            grid->setItem(r, c, item);
-        }
-    }
-    int height = rows * 22 + 2 * grid->frameWidth();
-    if (showHeader)
-        height += grid->horizontalHeader()->sizeHint().height();
-    grid->setFixedHeight(height);
-    grid->installEventFilter(this);
-    grid->viewport()->installEventFilter(this);
-    connect(grid, &QTableWidget::currentCellChanged, this,
-            [this, grid](int row, int column, int previousRow, int previousColumn) {
-                OnCurrentCellChanged(grid, row, column, previousRow, previousColumn);
-            });
-    return grid;
-}
-
-QLineEdit* TStateFRM::MakeToggle(const QString& name, int output, int panel)
-{
-    auto* toggle = new QLineEdit(QStringLiteral("O"));
-    toggle->setObjectName(name);
-    toggle->setReadOnly(true);
-    toggle->setAlignment(Qt::AlignCenter);
-    toggle->setFixedWidth(30);
-    toggle->setProperty("output", output);
-    QFont font = toggle->font();
-    font.setBold(true);
-    toggle->setFont(font);
-    Register(toggle, Kind::Toggle, panel, output);
-    return toggle;
-}
-
 void TStateFRM::Register(QWidget* control, Kind kind, int panel, int output)
 {
     controls_.insert(control, ControlInfo{kind, panel, output});
     control->installEventFilter(this);
 }
 
-QWidget* TStateFRM::BuildStandardPage()
+void TStateFRM::WireGrid(QTableWidget* grid, Kind kind, int panel)
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("StandardPage"));
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(6);
-    for (int p = 1; p <= 3; ++p)
-        row->addWidget(BuildStandardPanel(p), 1);
-    return page;
+    // Each grid has a delegate of its own: a delegate shared by several views sends the close of
+    // one view's editor to all of them, and the others complain about an editor not theirs.
+    grid->setItemDelegate(new GridDelegate(this, grid));
+    Register(grid, kind, panel);
+    grid->viewport()->installEventFilter(this);
+    connect(grid, &QTableWidget::currentCellChanged, this,
+            [this, grid](int row, int column, int previousRow, int previousColumn) {
+                OnCurrentCellChanged(grid, row, column, previousRow, previousColumn);
+            });
 }
 
-QWidget* TStateFRM::BuildStandardPanel(int p)
+void TStateFRM::WireStandardView()
 {
-    StandardPanel& panel = ui_.Panels[p - 1];
-    const QString n = QString::number(p);
-    panel.pnlState = new QFrame;
-    panel.pnlState->setObjectName(QStringLiteral("pnlState") + n);
-    panel.pnlState->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel.pnlState->installEventFilter(this);
-    auto* box = new QVBoxLayout(panel.pnlState);
-    box->setContentsMargins(4, 4, 4, 4);
-    box->setSpacing(3);
-
-    panel.lblState = new QLabel;
-    panel.lblState->setObjectName(QStringLiteral("lblState") + n);
-    panel.lblState->setAutoFillBackground(true);
-    panel.lblState->setMargin(3);
-    QFont captionFont = panel.lblState->font();
-    captionFont.setBold(true);
-    panel.lblState->setFont(captionFont);
-    panel.lblState->installEventFilter(this);
-    box->addWidget(panel.lblState);
-
-    panel.StdStateDescMemo = new QPlainTextEdit;
-    panel.StdStateDescMemo->setObjectName(QStringLiteral("StdStateDescMemo") + n);
-    panel.StdStateDescMemo->setTabChangesFocus(true);
-    panel.StdStateDescMemo->setFixedHeight(panel.StdStateDescMemo->fontMetrics().height() * 2 + 10);
-    Register(panel.StdStateDescMemo, Kind::Memo, p);
-    panel.lblState->setBuddy(panel.StdStateDescMemo);
-    box->addWidget(panel.StdStateDescMemo);
-
-    panel.StdAnalogGrid = MakeGrid(QStringLiteral("StdAnalogGrid") + n, 7,
-                                   {QString(), QStringLiteral("MAG"), QStringLiteral("PHASE")}, true);
-    panel.StdAnalogGrid->setColumnWidth(0, 110);
-    Register(panel.StdAnalogGrid, Kind::AnalogGrid, p);
-    panel.lblAnalog = Caption(QStringLiteral("Analog"), panel.StdAnalogGrid);
-    box->addWidget(panel.lblAnalog);
-    box->addWidget(panel.StdAnalogGrid);
-
-    auto* timeRow = new QHBoxLayout;
-    panel.StdTimeEdit = SmallEdit(QStringLiteral("StdTimeEdit") + n, 90);
-    panel.StdMTUnitEdit = SmallEdit(QStringLiteral("StdMTUnitEdit") + n, 56, true);
-    panel.StdFreqEdit = SmallEdit(QStringLiteral("StdFreqEdit") + n, 70);
-    Register(panel.StdTimeEdit, Kind::Time, p);
-    Register(panel.StdMTUnitEdit, Kind::Unit, p);
-    Register(panel.StdFreqEdit, Kind::Frequency, p);
-    panel.lblTime = Caption(QStringLiteral("Time"), panel.StdTimeEdit);
-    panel.lblTime->setObjectName(QStringLiteral("lblTime") + n);
-    panel.lblFreq = Caption(QStringLiteral("Freq"), panel.StdFreqEdit);
-    timeRow->addWidget(panel.lblTime);
-    timeRow->addWidget(panel.StdTimeEdit);
-    timeRow->addWidget(panel.StdMTUnitEdit);
-    timeRow->addStretch(1);
-    timeRow->addWidget(panel.lblFreq);
-    timeRow->addWidget(panel.StdFreqEdit);
-    timeRow->addWidget(new QLabel(QStringLiteral("HZ")));
-    box->addLayout(timeRow);
-
-    panel.lblOutputs = new QLabel(QStringLiteral("Contact Outputs:"));
-    box->addWidget(panel.lblOutputs);
-    auto* outputs = new QGridLayout;
-    outputs->setHorizontalSpacing(4);
-    outputs->setVerticalSpacing(1);
-    for (int i = 1; i <= 6; ++i) {
-        const QString name = QString::number(i) + n;
-        QLineEdit* toggle = MakeToggle(QStringLiteral("OcsEdit") + name, i, p);
-        auto* label = new QLabel;
-        label->setObjectName(QStringLiteral("OcsLbl") + name);
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumWidth(40);
-        label->installEventFilter(this);
-        panel.OcsEdit[i - 1] = toggle;
-        panel.OcsLbl[i - 1] = label;
-        outputs->addWidget(label, 0, i - 1, Qt::AlignHCenter);
-        outputs->addWidget(toggle, 1, i - 1, Qt::AlignHCenter);
-    }
-    panel.lblOutputs->setBuddy(panel.OcsEdit[0]);
-    box->addLayout(outputs);
-
-    panel.StdInputGrid = MakeGrid(QStringLiteral("StdInputGrid") + n, 4,
-                                  {QString(), QStringLiteral("FUNC"), QStringLiteral("DELAY"), QStringLiteral("TOS")}, true);
-    panel.StdInputGrid->setColumnWidth(0, 90);
-    Register(panel.StdInputGrid, Kind::InputGrid, p);
-    panel.lblInputs = Caption(QStringLiteral("Sense Inputs:"), panel.StdInputGrid);
-    box->addWidget(panel.lblInputs);
-    box->addWidget(panel.StdInputGrid);
-    panel.Phasors = new PhasorWidget;
-    panel.Phasors->setObjectName(QStringLiteral("StdPhasors") + n);
-    connect(panel.Phasors, &PhasorWidget::ChannelClicked, this, [this, p](int channel) { PhasorClicked(p, channel); });
-    box->addWidget(panel.Phasors, 1);
-    return panel.pnlState;
-}
-
-QWidget* TStateFRM::BuildExtendedPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("ExtendedPage"));
-    auto* outer = new QHBoxLayout(page);
-    outer->setContentsMargins(6, 6, 6, 6);
-    outer->setSpacing(12);
-
-    // Left column: the state, its description, time, frequencies, outputs, analog channels.
-    auto* left = new QVBoxLayout;
-    auto* top = new QHBoxLayout;
-    ui_.stateNolbl = new QLabel;
-    ui_.stateNolbl->setObjectName(QStringLiteral("stateNolbl"));
-    QFont big = ui_.stateNolbl->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.3);
-    ui_.stateNolbl->setFont(big);
-    ui_.stateNolbl->setMinimumWidth(40);
-    ui_.StateDescMemo = new QPlainTextEdit;
-    ui_.StateDescMemo->setObjectName(QStringLiteral("StateDescMemo"));
-    ui_.StateDescMemo->setTabChangesFocus(true);
-    ui_.StateDescMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ui_.StateDescMemo->setFixedHeight(ui_.StateDescMemo->fontMetrics().height() * 3 + 12);
-    Register(ui_.StateDescMemo, Kind::Memo, 0);
-    auto* stateCaption = Caption(QStringLiteral("&State No."), ui_.StateDescMemo);
-    top->addWidget(stateCaption, 0, Qt::AlignTop);
-    top->addWidget(ui_.stateNolbl, 0, Qt::AlignTop);
-    top->addWidget(ui_.StateDescMemo, 1);
-    left->addLayout(top);
-
-    auto* times = new QGridLayout;
-    ui_.MTTimeEdit = SmallEdit(QStringLiteral("MTTimeEdit"), 110);
-    ui_.MTUnitEdit = SmallEdit(QStringLiteral("MTUnitEdit"), 60, true);
-    ui_.IFreqEdit = SmallEdit(QStringLiteral("IFreqEdit"), 90);
-    ui_.FFreqEdit = SmallEdit(QStringLiteral("FFreqEdit"), 90);
-    Register(ui_.MTTimeEdit, Kind::Time, 0);
-    Register(ui_.MTUnitEdit, Kind::Unit, 0);
-    Register(ui_.IFreqEdit, Kind::InitialFrequency, 0);
-    Register(ui_.FFreqEdit, Kind::FinalFrequency, 0);
-    times->addWidget(Caption(QStringLiteral("&Max State Time:"), ui_.MTTimeEdit), 0, 0);
-    times->addWidget(ui_.MTTimeEdit, 0, 1);
-    times->addWidget(ui_.MTUnitEdit, 0, 2);
-    times->addWidget(Caption(QStringLiteral("Initial Frequen&cy:"), ui_.IFreqEdit), 0, 4);
-    times->addWidget(ui_.IFreqEdit, 0, 5);
-    times->addWidget(new QLabel(QStringLiteral("HZ")), 0, 6);
-    times->addWidget(Caption(QStringLiteral("Final Fre&quency:"), ui_.FFreqEdit), 1, 4);
-    times->addWidget(ui_.FFreqEdit, 1, 5);
-    times->addWidget(new QLabel(QStringLiteral("HZ")), 1, 6);
-    times->setColumnStretch(3, 1);
-    left->addLayout(times);
-
-    auto* outputsBox = new QFrame;
-    outputsBox->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    auto* outputs = new QGridLayout(outputsBox);
-    outputs->setContentsMargins(6, 4, 6, 4);
-    outputs->setVerticalSpacing(1);
-    outputs->addWidget(new QLabel(QStringLiteral("Contact Outputs")), 0, 0, 1, 10);
-    for (int i = 1; i <= 10; ++i) {
-        QLineEdit* toggle = MakeToggle(QStringLiteral("OcsEdit") + QString::number(i), i, 0);
-        auto* label = new QLabel;
-        label->setObjectName(QStringLiteral("OcsLbl") + QString::number(i));
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumWidth(44);
-        label->installEventFilter(this);
-        ui_.OcsEdit[i - 1] = toggle;
-        ui_.OcsLbl[i - 1] = label;
-        outputs->addWidget(label, 1, i - 1, Qt::AlignHCenter);
-        outputs->addWidget(toggle, 2, i - 1, Qt::AlignHCenter);
-    }
-    left->addWidget(outputsBox);
-
-    ui_.ChValStrGrid = MakeGrid(QStringLiteral("ChValStrGrid"), 12,
-                                {QStringLiteral("ANALOG"), QStringLiteral("MAG"), QStringLiteral("PHASE"),
-                                 QStringLiteral("MAG RAMP RATE/SEC")}, true);
-    ui_.ChValStrGrid->setColumnWidth(0, 150);
-    Register(ui_.ChValStrGrid, Kind::AnalogGrid, 0);
-    left->addWidget(Caption(QStringLiteral("&Analog:"), ui_.ChValStrGrid));
-    left->addWidget(ui_.ChValStrGrid);
-    left->addStretch(1);
-    outer->addLayout(left, 3);
-
-    // Right column: sense inputs and the next-state selection.
-    auto* right = new QVBoxLayout;
-    ui_.InputStrGrid = MakeGrid(QStringLiteral("InputStrGrid"), 6,
-                                {QStringLiteral("INPUTS"), QStringLiteral("FUNC"), QStringLiteral("DELAY (ms)"),
-                                 QStringLiteral("RSLT UNITS"), QStringLiteral("TOS")}, true);
-    ui_.InputStrGrid->setColumnWidth(0, 110);
-    Register(ui_.InputStrGrid, Kind::InputGrid, 0);
-    right->addWidget(Caption(QStringLiteral("&Inputs:"), ui_.InputStrGrid));
-    right->addWidget(ui_.InputStrGrid);
-    right->addSpacing(8);
-    ui_.SSelStrGrid = MakeGrid(QStringLiteral("SSelStrGrid"), 8,
-                               {QString(), QString(), QString(), QStringLiteral("NEXT STATE")}, true);
-    for (int r = 0; r < 8; ++r) {
-        for (int c = 1; c < 3; ++c) {
-            ui_.SSelStrGrid->item(r, c)->setFlags(Qt::ItemIsEnabled);
-            ui_.SSelStrGrid->item(r, c)->setBackground(ui_.SSelStrGrid->item(r, 0)->background());
+    for (int p = 1; p <= 3; ++p) {
+        StandardPanel& panel = standard_->Panels[p - 1];
+        ui_.Panels[p - 1] = panel;
+        // Clicks on a panel or its captions select the panel.
+        panel.pnlState->installEventFilter(this);
+        panel.lblState->installEventFilter(this);
+        Register(panel.StdStateDescMemo, Kind::Memo, p);
+        WireGrid(panel.StdAnalogGrid, Kind::AnalogGrid, p);
+        Register(panel.StdTimeEdit, Kind::Time, p);
+        Register(panel.StdMTUnitEdit, Kind::Unit, p);
+        Register(panel.StdFreqEdit, Kind::Frequency, p);
+        for (int i = 1; i <= 6; ++i) {
+            Register(panel.OcsEdit[i - 1], Kind::Toggle, p, i);
+            panel.OcsLbl[i - 1]->installEventFilter(this);
         }
-        for (int c = 0; c < 3; ++c)
-            ui_.SSelStrGrid->item(r, c)->setTextAlignment(Qt::AlignCenter);
+        WireGrid(panel.StdInputGrid, Kind::InputGrid, p);
+        connect(panel.Phasors, &PhasorWidget::ChannelClicked, this, [this, p](int channel) { PhasorClicked(p, channel); });
     }
-    ui_.SSelStrGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    Register(ui_.SSelStrGrid, Kind::NextStateGrid, 0);
-    right->addWidget(Caption(QStringLiteral("&Next State Selection:"), ui_.SSelStrGrid));
-    right->addWidget(ui_.SSelStrGrid);
-    right->addSpacing(8);
-    ui_.ExtPhasors = new PhasorWidget;
-    ui_.ExtPhasors->setObjectName(QStringLiteral("ExtPhasors"));
-    connect(ui_.ExtPhasors, &PhasorWidget::ChannelClicked, this, [this](int channel) { PhasorClicked(0, channel); });
-    right->addWidget(ui_.ExtPhasors, 1);
-    outer->addLayout(right, 2);
-    return page;
+}
+
+void TStateFRM::WireExtendedView()
+{
+    ExtendedView& view = *extended_;
+    ui_.stateNolbl = view.stateNolbl;
+    ui_.StateDescMemo = view.StateDescMemo;
+    ui_.MTTimeEdit = view.MTTimeEdit;
+    ui_.MTUnitEdit = view.MTUnitEdit;
+    ui_.IFreqEdit = view.IFreqEdit;
+    ui_.FFreqEdit = view.FFreqEdit;
+    ui_.OcsEdit = view.OcsEdit;
+    ui_.OcsLbl = view.OcsLbl;
+    ui_.ChValStrGrid = view.ChValStrGrid;
+    ui_.InputStrGrid = view.InputStrGrid;
+    ui_.SSelStrGrid = view.SSelStrGrid;
+    ui_.ExtPhasors = view.ExtPhasors;
+    Register(view.StateDescMemo, Kind::Memo, 0);
+    Register(view.MTTimeEdit, Kind::Time, 0);
+    Register(view.MTUnitEdit, Kind::Unit, 0);
+    Register(view.IFreqEdit, Kind::InitialFrequency, 0);
+    Register(view.FFreqEdit, Kind::FinalFrequency, 0);
+    for (int i = 1; i <= 10; ++i) {
+        Register(view.OcsEdit[i - 1], Kind::Toggle, 0, i);
+        view.OcsLbl[i - 1]->installEventFilter(this);
+    }
+    WireGrid(view.ChValStrGrid, Kind::AnalogGrid, 0);
+    WireGrid(view.InputStrGrid, Kind::InputGrid, 0);
+    WireGrid(view.SSelStrGrid, Kind::NextStateGrid, 0);
+    connect(view.ExtPhasors, &PhasorWidget::ChannelClicked, this, [this](int channel) { PhasorClicked(0, channel); });
 }
 
 // ---- Settings at creation and close ----
@@ -696,7 +475,7 @@ void TStateFRM::OnFocusChanged(QWidget*, QWidget* now)
         return;
     QWidget* control = nullptr;
     InfoOf(now, &control);
-    if (committing_ || refillGuard_ || movingFocus_) {
+    if (committing_ || redraw_.Active() || movingFocus_) {
         if (control) {
             activeControl_ = control;
             pendingEdit_ = control;
@@ -723,19 +502,19 @@ void TStateFRM::EnterControl(QWidget* control)
     activeControl_ = control;
     pendingEdit_ = control;
     ResetGridCursors(control);
-    if (info->panel > 0 && info->panel != selectedPanel_ && !ExtendedPageShowing()) {
-        // A control of another panel was entered: that panel becomes the selected one.
-        SelectPanel(firstShownState_, info->panel, false);
-        ShowCurrentState();
+    if (info->panel > 0 && info->panel != SelectedPanel()) {
+        // A control of another panel was entered: that panel becomes the selected one, so that
+        // what is typed there goes into the state the panel shows.
+        SelectPanel(FirstShownState(), info->panel, false);
     }
     if (auto* grid = qobject_cast<QTableWidget*>(control)) {
         if (grid->currentRow() < 0 || grid->currentColumn() < 0) {
             const bool guard = reportingGuard_;
             reportingGuard_ = true;
-            const bool refill = refillGuard_;
-            refillGuard_ = true;
-            grid->setCurrentCell(0, info->kind == Kind::NextStateGrid ? 3 : 1);
-            refillGuard_ = refill;
+            {
+                RedrawGuard::Scope moving(redraw_);
+                grid->setCurrentCell(0, info->kind == Kind::NextStateGrid ? 3 : 1);
+            }
             reportingGuard_ = guard;
         }
         UpdateRowEditing(grid, grid->currentRow());

@@ -3,10 +3,16 @@
 // ("Standard": three states side by side; "Extended": every field of one state), and carries the
 // menus and the tool bar of the whole program.
 //
+// The open test is a TestDocument; the two pages are views of it (StandardView, ExtendedView) that
+// redraw themselves on its signals, as do the result viewer and the status panels. This class holds
+// the editor's rules: what each control accepts, when an edit is committed, where the focus goes.
+//
 // The code is split by concern:
-//   TStateFRM.cpp          construction, menus, tool bar, focus tracking, close
-//   StateEditorViews.cpp   display: ShowTest, RefreshPanels, ShowPanel, ShowCurrentState, labels
-//   StateEditorCommits.cpp commit handlers of every editable control, refusals, mirrors
+//   TStateFRM.cpp          construction, menus, tool bar, wiring of the views' controls, focus
+//                          tracking, close
+//   StateEditorViews.cpp   the current state and the panel selection, cursors, navigation
+//   StateEditorCommits.cpp commit handlers of every editable control, refusals; each commit
+//                          announces what it changed through the document
 //   StateEditorInput.cpp   key rules, mouse (clicks, double clicks, popups) of the controls
 //   StateListCommands.cpp  next/previous/go to/insert/append/delete/move/copy and the state popup
 //   TestFileCommands.cpp   new/open/reload/save/results, recent files, title, start and shut-down
@@ -23,6 +29,8 @@
 
 #include "settings/Settings.h"
 #include "ui/editor/RecentFiles.h"
+#include "ui/editor/StandardView.h"
+#include "ui/editor/RedrawGuard.h"
 #include "ui/editor/TestDocument.h"
 #include "ui/result/TResultFRM.h"
 
@@ -44,6 +52,7 @@ class TResultFRM;
 class StatePopup;
 class GridDelegate;
 class PhasorWidget;
+class ExtendedView;
 
 class TStateFRM : public QMainWindow {
     Q_OBJECT
@@ -57,8 +66,8 @@ public:
     const TestDocument& Document() const { return document_; }
     RTA_Test* Test() const { return document_.Test(); }
     RTA_State* CurrentState() const;
-    int FirstShownState() const { return firstShownState_; }
-    int SelectedPanel() const { return selectedPanel_; }
+    int FirstShownState() const { return standard_->FirstShownState(); }
+    int SelectedPanel() const { return standard_->SelectedPanel(); }
     int CurrentStateNumber() const { return document_.CurrentStateNumber(); }
     bool EditValid() const { return editValid_; }
     const QString& PopupChoice() const { return popupChoice_; }
@@ -84,7 +93,10 @@ public:
 
     // ---- Operations of the editor ----
     void CommitPendingEdit();
+    // The whole test is shown again from state 1 (after it was changed other than through the
+    // editor): announced through the document, which every view observes.
     void ShowTest();
+    // Both pages redraw what they show from the test.
     void RefreshPanels();
     void ShowCurrentState();
     void ShowPanel(int panel);
@@ -189,24 +201,8 @@ protected:
 
 public:
     // ---- Controls (object names as the rest of the program knows them) ----
-    struct StandardPanel {
-        QFrame* pnlState = nullptr;
-        QLabel* lblState = nullptr;
-        QPlainTextEdit* StdStateDescMemo = nullptr;
-        QLabel* lblAnalog = nullptr;
-        QTableWidget* StdAnalogGrid = nullptr;
-        QLabel* lblTime = nullptr;
-        QLineEdit* StdTimeEdit = nullptr;
-        QLineEdit* StdMTUnitEdit = nullptr;
-        QLabel* lblFreq = nullptr;
-        QLineEdit* StdFreqEdit = nullptr;
-        QLabel* lblOutputs = nullptr;
-        std::array<QLineEdit*, 6> OcsEdit{};
-        std::array<QLabel*, 6> OcsLbl{};
-        QLabel* lblInputs = nullptr;
-        QTableWidget* StdInputGrid = nullptr;
-        PhasorWidget* Phasors = nullptr;
-    };
+    // The views' controls, gathered for the editor's rules and for the tests.
+    using StandardPanel = kov::StandardPanel;
     struct Controls {
         QTabWidget* Pages = nullptr;
         QWidget* StandardPage = nullptr;
@@ -265,12 +261,14 @@ private:
     void BuildMenus();
     void BuildToolBar();
     QWidget* BuildHeader();
-    QWidget* BuildStandardPage();
-    QWidget* BuildStandardPanel(int p);
-    QWidget* BuildExtendedPage();
-    QTableWidget* MakeGrid(const QString& name, int rows, const QStringList& headers, bool showHeader);
-    QLineEdit* MakeToggle(const QString& name, int output, int panel);
+    // The views' controls get the editor's keys, mouse, focus tracking and commits.
+    void WireStandardView();
+    void WireExtendedView();
+    void WireGrid(QTableWidget* grid, Kind kind, int panel);
     void Register(QWidget* control, Kind kind, int panel, int output = 0);
+    // What the editor itself does when the test is replaced or rewritten: back to state 1, no
+    // pending row, no refusal standing.
+    void OnTestChanged();
     void ReadStartupSettings();
     void WriteShutdownSettings();
 
@@ -280,26 +278,17 @@ private:
     void EnterControl(QWidget* control);
 
     // Display helpers (StateEditorViews.cpp)
-    QString MagnitudeCellText(const RTA_State& state, int channel) const;
-    QString PhaseCellText(const RTA_State& state, int channel) const;
-    QString RampCellText(const RTA_State& state, int channel) const;
-    void ShowAnalogRow(QTableWidget* grid, int row, const RTA_State& state, int channel, bool withRamp);
-    void ShowExtendedInputRow(int input, const RTA_State& state);
-    void ShowStandardInputRow(QTableWidget* grid, int input, const RTA_State& state);
-    void ShowToggle(QLineEdit* toggle, const QString& text);
-    void ShowOutputLabels();
     void UpdateRowEditing(QTableWidget* grid, int row);
     void ShowTotalStates();
     QTableWidget* SelectedAnalogGrid() const;
     QTableWidget* SelectedInputGrid() const;
-    void SetPanelAccelerators(int panel, bool on);
 
     // Commit handlers (StateEditorCommits.cpp)
     void Commit(QWidget* control);
     bool Refuse(int status, QWidget* control, int row = -1, int column = -1);
-    void CommitMemo(QPlainTextEdit* memo, int panel);
-    void CommitTime(QLineEdit* edit, int panel);
-    void CommitUnit(QLineEdit* edit, int panel);
+    void CommitMemo(QPlainTextEdit* memo);
+    void CommitTime(QLineEdit* edit);
+    void CommitUnit(QLineEdit* edit);
     void CommitExtendedFrequency(QLineEdit* edit);
     void CommitStandardFrequency(QLineEdit* edit);
     bool CommitAnalogRow(QTableWidget* grid, int panel, int row);
@@ -339,17 +328,24 @@ private:
     QHash<QWidget*, ControlInfo> controls_;
 
     TestDocument document_;
-    int firstShownState_ = 1;
-    int selectedPanel_ = 1;
+    // Set while a view writes its controls from the test or the editor moves a cursor itself.
+    RedrawGuard redraw_;
+    StandardView* standard_ = nullptr;
+    ExtendedView* extended_ = nullptr;
     QWidget* pendingEdit_ = nullptr;    // the control whose commit handler runs next
     QWidget* activeControl_ = nullptr;  // the editable control that last had the focus here
+    // False while a refused value waits to be corrected: no command or page change runs.
     bool editValid_ = true;
     bool testLockedByRun_ = false;
+    // A row of an analog / input grid holds typed text not yet committed (rows commit as a whole
+    // when the cursor leaves them).
     bool analogEditPending_ = false;
     bool inputEditPending_ = false;
+    // A refusal is on screen: the focus moves its message box causes must not report again.
     bool reportingGuard_ = false;
-    bool refillGuard_ = false;
+    // A commit runs: the focus it moves (back to a refused control) is not a new entry.
     bool committing_ = false;
+    // SelectPanel moves the focus to the same control of another panel; that move commits nothing.
     bool movingFocus_ = false;
     bool firstShown_ = false;
     QString startFile_;

@@ -45,9 +45,9 @@ void TestDocument::SetCurrentStateNumber(int number)
     emit CurrentStateChanged(number);
 }
 
-void TestDocument::AnnounceStateEdited(int number)
+void TestDocument::AnnounceStateEdited(int number, StatePart part, int index)
 {
-    emit StateChanged(number);
+    emit StateChanged(number, part, index);
     CheckModified();
 }
 

@@ -15,6 +15,10 @@ namespace kov {
 class RTA_Test;
 class RTA_State;
 
+// What an edit of a state changed, so that a view rewrites that and leaves alone what the user may
+// be typing elsewhere. `All` for a change of the whole state.
+enum class StatePart { All, Name, Time, TimeUnit, Frequencies, Channel, Input, Output, NextState };
+
 class TestDocument : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +41,9 @@ public:
     void AnnounceTestRewritten();
     // Ignored for a number outside the test.
     void SetCurrentStateNumber(int number);
-    // State `number` was edited through its setters.
-    void AnnounceStateEdited(int number);
+    // State `number` was edited through its setters: `part` (with `index`, the channel, input,
+    // output or next-state entry it concerns).
+    void AnnounceStateEdited(int number, StatePart part = StatePart::All, int index = 0);
     // States were inserted, appended, deleted, moved or copied.
     void AnnounceStateListEdited();
     // Results were loaded or parsed into the test, or the expected operations that judge them
@@ -54,7 +59,7 @@ public:
 signals:
     // The test was replaced or rewritten as a whole (also to none, when the window closes).
     void TestChanged();
-    void StateChanged(int number);
+    void StateChanged(int number, kov::StatePart part, int index);
     void CurrentStateChanged(int number);
     void StateListChanged();
     void ModifiedChanged(bool modified);

@@ -67,10 +67,10 @@ bool SameFile(const QString& a, const QString& b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-const char kOpenFilter[] = "RTA file(*.rta)|*.RTA|All Files(*.*)|*.*";
-const char kSaveFilter[] = "RTA files (*.RTA)|*.RTA|All files(*.*)|*.*";
-const char kResultOpenFilter[] = "RTR file(*.rtr)|*.RTR|All Files(*.*)|*.*";
-const char kResultSaveFilter[] = "  RTR files (*.RTR)|*.RTR|All files(*.*)|*.*";
+const char kOpenFilter[] = QT_TRANSLATE_NOOP("kov::TStateFRM", "RTA file(*.rta)|*.RTA|All Files(*.*)|*.*");
+const char kSaveFilter[] = QT_TRANSLATE_NOOP("kov::TStateFRM", "RTA files (*.RTA)|*.RTA|All files(*.*)|*.*");
+const char kResultOpenFilter[] = QT_TRANSLATE_NOOP("kov::TStateFRM", "RTR file(*.rtr)|*.RTR|All Files(*.*)|*.*");
+const char kResultSaveFilter[] = QT_TRANSLATE_NOOP("kov::TStateFRM", "  RTR files (*.RTR)|*.RTR|All files(*.*)|*.*");
 
 }  // namespace
 
@@ -89,9 +89,9 @@ void TStateFRM::UpdateTitle()
 {
     QString name = document_.Test() ? PathToQt(document_.Test()->FileName()) : QString();
     if (name.isEmpty())
-        name = QStringLiteral("Untitled");
+        name = tr("Untitled");
     const QString relay = document_.Test() ? ToQt(document_.Test()->RelayName()) : QString();
-    setWindowTitle(QStringLiteral("KOV 8130 --- ") + name + QStringLiteral("   (") + relay + QStringLiteral(")"));
+    setWindowTitle(tr("KOV 8130 --- %1   (%2)").arg(name, relay));
 }
 
 bool TStateFRM::AskSaveIfModified()
@@ -100,10 +100,10 @@ bool TStateFRM::AskSaveIfModified()
         return true;
     QString name = PathToQt(document_.Test()->FileName());
     if (name.isEmpty())
-        name = QStringLiteral("Untitled");
+        name = tr("Untitled");
     // Cancel, and a save that did not happen (Save As cancelled, a write that failed), keep the
     // test open and modified: the command that asked goes no further.
-    switch (CurrentPrompt().Ask(this, QStringLiteral("The test ") + name + QStringLiteral(" has been modified. Save changes?"),
+    switch (CurrentPrompt().Ask(this, tr("The test %1 has been modified. Save changes?").arg(name),
                                 Prompt::Icon::Information, Prompt::Buttons::YesNoCancel)) {
     case Prompt::Answer::Yes:
         return SaveTest();
@@ -216,7 +216,7 @@ void TStateFRM::ReloadClick(const QString& path)
     if (!editValid_)
         return;
     if (!QFileInfo::exists(path)) {
-        CurrentPrompt().Information(this, QStringLiteral("File: ") + path + QStringLiteral(" does not exist."));
+        CurrentPrompt().Information(this, tr("File: %1 does not exist.").arg(path));
         return;
     }
     if (!AskSaveIfModified())
@@ -265,7 +265,7 @@ void TStateFRM::Open1Click()
         return;
     if (!AskSaveIfModified())
         return;
-    const QString path = CurrentPrompt().OpenFileName(this, QStringLiteral("Open"), QString::fromLatin1(kOpenFilter),
+    const QString path = CurrentPrompt().OpenFileName(this, tr("Open"), tr(kOpenFilter),
                                                       DialogDirectory());
     if (path.isEmpty())
         return;
@@ -298,7 +298,7 @@ bool TStateFRM::SaveTestAs()
     CommitPendingEdit();
     if (!editValid_ || !document_.Test())
         return false;
-    const QString path = CurrentPrompt().SaveFileName(this, QStringLiteral("Save As"), QString::fromLatin1(kSaveFilter),
+    const QString path = CurrentPrompt().SaveFileName(this, tr("Save As"), tr(kSaveFilter),
                                                       QStringLiteral(".rta"), DialogDirectory());
     if (path.isEmpty())
         return false;
@@ -326,8 +326,8 @@ void TStateFRM::LoadResult1Click()
     CommitPendingEdit();
     if (!editValid_ || !document_.Test())
         return;
-    const QString chosen = CurrentPrompt().OpenFileName(this, QStringLiteral("Load Result"),
-                                                        QString::fromLatin1(kResultOpenFilter), DialogDirectory());
+    const QString chosen = CurrentPrompt().OpenFileName(this, tr("Load Result"),
+                                                        tr(kResultOpenFilter), DialogDirectory());
     if (chosen.isEmpty())
         return;
     QString testFile = WithSuffix(chosen, QStringLiteral(".rta"));
@@ -368,8 +368,8 @@ void TStateFRM::SaveResultAs1Click()
     CommitPendingEdit();
     if (!editValid_ || !document_.Test())
         return;
-    const QString path = CurrentPrompt().SaveFileName(this, QStringLiteral("Save Result As"),
-                                                      QString::fromLatin1(kResultSaveFilter), QStringLiteral(".rtr"),
+    const QString path = CurrentPrompt().SaveFileName(this, tr("Save Result As"),
+                                                      tr(kResultSaveFilter), QStringLiteral(".rtr"),
                                                       DialogDirectory());
     if (path.isEmpty())
         return;
@@ -467,7 +467,7 @@ void TStateFRM::OpenLastTest()
     if (!opened)
         StartNewTest(QStringLiteral("KOV-R10"));
     ResetGridCursors(nullptr);
-    SelectPanel(firstShownState_, 1, false);
+    SelectPanel(FirstShownState(), 1, false);
     if (ExtendedPageShowing())
         ui_.StateDescMemo->setFocus(Qt::OtherFocusReason);
     else
@@ -486,7 +486,7 @@ void TStateFRM::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-    } else if (CurrentPrompt().Ask(this, QStringLiteral("Cancel all changes and quit?"), Prompt::Icon::Information,
+    } else if (CurrentPrompt().Ask(this, tr("Cancel all changes and quit?"), Prompt::Icon::Information,
                                    Prompt::Buttons::YesNo) == Prompt::Answer::No) {
         event->ignore();
         return;

@@ -58,7 +58,7 @@ QLabel* ValuePanel(const QString& name)
 
 TResultFRM::TResultFRM(TStateFRM* mainWindow) : QDialog(mainWindow), main_(mainWindow)
 {
-    setWindowTitle(QStringLiteral("Result"));
+    setWindowTitle(tr("Result"));
     Build();
     // It follows the open test: a new test, a changed state list or new results fill it again;
     // another state, or an edit of the state on show, shows that state.
@@ -76,7 +76,7 @@ TResultFRM::TResultFRM(TStateFRM* mainWindow) : QDialog(mainWindow), main_(mainW
 TResultFRM::TResultFRM(std::shared_ptr<const RTA_Test> recordTest, const QString& caption, QWidget* parent)
     : QDialog(parent), recordTest_(std::move(recordTest))
 {
-    setWindowTitle(QStringLiteral("Result") + QStringLiteral(" - ") + caption);
+    setWindowTitle(tr("Result") + QStringLiteral(" - ") + caption);
     // The first state the run executed.
     if (recordTest_)
         for (int n = recordTest_->StateCount(); n >= 1; --n)
@@ -135,17 +135,17 @@ void TResultFRM::Build()
 
     auto* grids = new QHBoxLayout;
     auto* outputs = new QVBoxLayout;
-    outputs->addWidget(new QLabel(QStringLiteral("Output Levels on new state:")));
-    OutputStrGrid = MakeGrid(QStringLiteral("OutputStrGrid"), 12, {QStringLiteral("Label"), QStringLiteral("Result")});
+    outputs->addWidget(new QLabel(tr("Output Levels on new state:")));
+    OutputStrGrid = MakeGrid(QStringLiteral("OutputStrGrid"), 12, {tr("Label"), tr("Result")});
     OutputStrGrid->setColumnWidth(0, 130);
     outputs->addWidget(OutputStrGrid);
     outputs->addStretch(1);
     grids->addLayout(outputs);
 
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("Input:")));
+    right->addWidget(new QLabel(tr("Input:")));
     InputStrGrid = MakeGrid(QStringLiteral("InputStrGrid"), 6,
-                            {QString(), QStringLiteral("SENSE"), QStringLiteral("TIME"), QStringLiteral("FINAL STATE")});
+                            {QString(), tr("SENSE"), tr("TIME"), tr("FINAL STATE")});
     InputStrGrid->setColumnWidth(0, 100);
     right->addWidget(InputStrGrid);
 
@@ -156,15 +156,15 @@ void TResultFRM::Build()
     RUnitStrLbl->setMinimumWidth(40);
     FreqPnl = ValuePanel(QStringLiteral("FreqPnl"));
     NextStatePnl = ValuePanel(QStringLiteral("NextStatePnl"));
-    values->addWidget(new QLabel(QStringLiteral("Total State Time:")), 0, 0);
+    values->addWidget(new QLabel(tr("Total State Time:")), 0, 0);
     values->addWidget(STimePnl, 0, 1);
     values->addWidget(RUnitStrLbl, 0, 2);
-    values->addWidget(new QLabel(QStringLiteral("Final Frequency:")), 1, 0);
+    values->addWidget(new QLabel(tr("Final Frequency:")), 1, 0);
     values->addWidget(FreqPnl, 1, 1);
-    values->addWidget(new QLabel(QStringLiteral("HZ")), 1, 2);
-    values->addWidget(new QLabel(QStringLiteral("Next State:")), 2, 0);
+    values->addWidget(new QLabel(tr("HZ")), 1, 2);
+    values->addWidget(new QLabel(tr("Next State:")), 2, 0);
     values->addWidget(NextStatePnl, 2, 1);
-    values->addWidget(new QLabel(QStringLiteral("No.")), 2, 2);
+    values->addWidget(new QLabel(tr("No.")), 2, 2);
     values->setColumnStretch(3, 1);
     right->addSpacing(8);
     right->addLayout(values);
@@ -173,11 +173,11 @@ void TResultFRM::Build()
     PStateSpdBtn = new QToolButton;
     PStateSpdBtn->setObjectName(QStringLiteral("PStateSpdBtn"));
     PStateSpdBtn->setArrowType(Qt::LeftArrow);
-    PStateSpdBtn->setToolTip(QStringLiteral("Previous state"));
+    PStateSpdBtn->setToolTip(tr("Previous state"));
     NStateSpdBtn = new QToolButton;
     NStateSpdBtn->setObjectName(QStringLiteral("NStateSpdBtn"));
     NStateSpdBtn->setArrowType(Qt::RightArrow);
-    NStateSpdBtn->setToolTip(QStringLiteral("Next State"));
+    NStateSpdBtn->setToolTip(tr("Next State"));
     for (QToolButton* button : {PStateSpdBtn, NStateSpdBtn}) {
         button->setFixedSize(40, 30);
         button->setFocusPolicy(Qt::TabFocus);
@@ -189,7 +189,7 @@ void TResultFRM::Build()
     goToPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* goToRow = new QHBoxLayout(goToPanel);
     goToRow->setContentsMargins(4, 2, 4, 2);
-    goToRow->addWidget(new QLabel(QStringLiteral(" GoTo")));
+    goToRow->addWidget(new QLabel(tr(" GoTo")));
     GoToCmb = new QComboBox;
     GoToCmb->setObjectName(QStringLiteral("GoToCmb"));
     GoToCmb->setMinimumWidth(70);
@@ -204,9 +204,9 @@ void TResultFRM::Build()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("&Close"));
+    auto* close = new QPushButton(tr("&Close"));
     close->setObjectName(QStringLiteral("CloseBtn"));
-    auto* help = new QPushButton(QStringLiteral("&Help"));
+    auto* help = new QPushButton(tr("&Help"));
     help->setObjectName(QStringLiteral("HelpBtn"));
     buttons->addWidget(close);
     buttons->addWidget(help);
@@ -249,9 +249,9 @@ QTableWidget* TResultFRM::MakeGrid(const QString& name, int rows, const QStringL
 
 void TResultFRM::Refresh()
 {
-    OutputStrGrid->setHorizontalHeaderLabels({QStringLiteral("Label"), QStringLiteral("Result")});
+    OutputStrGrid->setHorizontalHeaderLabels({tr("Label"), tr("Result")});
     InputStrGrid->setHorizontalHeaderLabels(
-        {QString(), QStringLiteral("SENSE"), QStringLiteral("TIME"), QStringLiteral("FINAL STATE")});
+        {QString(), tr("SENSE"), tr("TIME"), tr("FINAL STATE")});
     filling_ = true;
     GoToCmb->clear();
     const RTA_Test* test = ShownTest();
@@ -282,7 +282,7 @@ void TResultFRM::ShowState()
     const RTA_Result* result = state->Result();
     lblEarlierRun->setVisible(main_ && main_->ResultsFromEarlierRun());
     if (result) {
-        StateNoLbl->setText(QStringLiteral("State No.") + QString::number(number));
+        StateNoLbl->setText(tr("State No.%1").arg(number));
         for (int i = 1; i <= 12; ++i) {
             const ResultChannel* channel = result->Channel(i);
             SetCell(OutputStrGrid, i - 1, 1,
@@ -301,7 +301,7 @@ void TResultFRM::ShowState()
         FreqPnl->setText(Fixed2(result->FinalFrequency));
         NextStatePnl->setText(QString::number(result->NextState));
     } else {
-        StateNoLbl->setText(QStringLiteral("State No.") + QString::number(number) + QStringLiteral(": No Result"));
+        StateNoLbl->setText(tr("State No.%1: No Result").arg(number));
         for (int i = 0; i < 12; ++i)
             SetCell(OutputStrGrid, i, 1, QString());
         for (int i = 0; i < 6; ++i)

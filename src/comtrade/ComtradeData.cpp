@@ -48,8 +48,8 @@ void ComtradeLines::IndexFields(std::size_t width) const {
 }
 
 bool ComtradeLines::Field(std::size_t index, std::size_t field, std::string_view& out) const {
+    if (field == 0 || index >= Count()) return false;
     const std::string_view line = Line(index);
-    if (field == 0) return false;
     if (field <= indexedWidth_ && line.size() < kNoField) {
         const std::uint16_t* entry = fieldStarts_.data() + index * (indexedWidth_ + 1);
         const std::uint16_t start = entry[field - 1];

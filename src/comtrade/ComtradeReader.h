@@ -40,7 +40,8 @@ public:
     std::size_t MemoryBytes() const;
 
     // Field `field` (1-based) of line `index` as it stands between its commas (untrimmed); false when
-    // the line has fewer fields. Fields up to the width given to IndexFields are found without a scan.
+    // the line has fewer fields or there is no such line. Fields up to the width given to IndexFields
+    // are found without a scan.
     bool Field(std::size_t index, std::size_t field, std::string_view& out) const;
     // Finds where fields 1..width start on every line in one pass over the text, so that the 12
     // channels of a record are not each searched for along every line. Kept until Clear or Assign;

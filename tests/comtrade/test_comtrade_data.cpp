@@ -35,6 +35,9 @@ TEST(ComtradeData, LinesMatchTheTextSplitter) {
         for (std::size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(lines.Line(i), expected[i]) << testing::PrintToString(text) << " line " << i;
         EXPECT_EQ(lines.Line(expected.size()), "");
+        std::string_view beyond;
+        lines.IndexFields(4);
+        EXPECT_FALSE(lines.Field(expected.size(), 1, beyond));
         for (std::size_t i = 0; i < expected.size(); ++i) {
             std::vector<std::string> fields(1);
             for (char c : expected[i]) {

@@ -137,6 +137,12 @@ TStateFRM::~TStateFRM()
     disconnect(qApp, &QApplication::focusChanged, this, &TStateFRM::OnFocusChanged);
     if (resultViewer_)
         delete resultViewer_.data();
+    // The pages are taken down after the document and the guard they use: nothing they do then
+    // (the tab widget changes its current page as its pages go, a grid its current cell) may
+    // reach the editor.
+    disconnect(ui_.Pages, nullptr, this, nullptr);
+    for (QTableWidget* grid : findChildren<QTableWidget*>())
+        disconnect(grid, nullptr, this, nullptr);
 }
 
 GridDelegate* TStateFRM::DelegateOf(const QTableWidget* grid)
@@ -524,7 +530,7 @@ void TStateFRM::EnterControl(QWidget* control)
 bool TStateFRM::eventFilter(QObject* watched, QEvent* event)
 {
     // Page changes commit first and are refused while the pending edit is refused.
-    if (watched == ui_.Pages->tabBar() && event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress && watched == ui_.Pages->tabBar()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const int tab = ui_.Pages->tabBar()->tabAt(mouse->position().toPoint());
         if (tab >= 0 && tab != ui_.Pages->currentIndex()) {
@@ -533,7 +539,7 @@ bool TStateFRM::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched == ui_.Pages && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && watched == ui_.Pages) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->modifiers() & Qt::ControlModifier) &&
             (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_PageUp ||

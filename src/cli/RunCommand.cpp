@@ -29,19 +29,7 @@ namespace {
 
 // The states the last run visited, in the order it visited them, from the results' links.
 void PrintSummary(const RTA_Test& test, std::ostream& out) {
-    std::vector<bool> shown(static_cast<std::size_t>(test.StateCount()) + 1, false);
-    std::vector<int> order;
-    for (int n = 1; n <= test.StateCount(); ++n) {
-        const RTA_Result* result = test.State(n)->Result();
-        if (!result || result->PreviousState != 0) continue;
-        for (int k = n; k >= 1 && k <= test.StateCount() && !shown[static_cast<std::size_t>(k)] && test.State(k)->Result();
-             k = test.State(k)->Result()->NextState) {
-            shown[static_cast<std::size_t>(k)] = true;
-            order.push_back(k);
-        }
-    }
-    for (int n = 1; n <= test.StateCount(); ++n)
-        if (!shown[static_cast<std::size_t>(n)] && test.State(n)->Result()) order.push_back(n);
+    const std::vector<int> order = test.VisitOrder();
 
     char text[160];
     for (int n : order) {

@@ -126,7 +126,12 @@ TEST_F(XModemAgainstLrzsz, DeliversDespiteLineFaults) {
         int retries = 0;
         EXPECT_EQ(Send(data, c.plan, received, retries), XModemSender::Completed) << c.name << "\n" << rxLog;
         EXPECT_TRUE(SameWithPadding(data, received)) << c.name << ": " << received.size() << " bytes";
-        EXPECT_EQ(retries > 0, c.retried) << c.name << ": " << retries << " retries";
+        if (c.retried)
+            EXPECT_GT(retries, 0) << c.name;
+        else
+            // rx repeats its start handshake when the first block comes late (a loaded machine),
+            // which resends that block once; more than that on a clean line is a fault.
+            EXPECT_LE(retries, 1) << c.name;
     }
 }
 

@@ -87,10 +87,12 @@ void Press(QWidget* focused, Qt::Key key)
 
 class Shortcuts : public ::testing::Test {
 protected:
+    // At the real speed the load state lasts 2 s: time enough to press a key during it. Tests that
+    // let every run end use a faster KTU.
+    virtual QStringList SimArguments() const { return {QStringLiteral("--speed"), QStringLiteral("1")}; }
     void SetUp() override
     {
-        // At the real speed the load state lasts 2 s: time enough to press a key during it.
-        bench = std::make_unique<RunBench>(QStringList{QStringLiteral("--speed"), QStringLiteral("1")});
+        bench = std::make_unique<RunBench>(SimArguments());
         bench->main->show();
         QApplication::setActiveWindow(bench->main.get());
         QCoreApplication::processEvents();
@@ -118,7 +120,12 @@ TEST_F(Shortcuts, CtrlAStopsARunWhateverHasTheFocus)
     }
 }
 
-TEST_F(Shortcuts, CtrlXDownloadsAndRunsAndCtrlEndGoesToAStateWhateverHasTheFocus)
+class ShortcutsOfWholeRuns : public Shortcuts {
+protected:
+    QStringList SimArguments() const override { return {QStringLiteral("--speed"), QStringLiteral("10")}; }
+};
+
+TEST_F(ShortcutsOfWholeRuns, CtrlXDownloadsAndRunsAndCtrlEndGoesToAStateWhateverHasTheFocus)
 {
     int downloads = 0;
     QObject::connect(bench->main->Act().DownloadRun, &QAction::triggered, [&] { ++downloads; });

@@ -3,9 +3,10 @@
 //   run-series-bench memory [RUNS] [PAUSE-SCALE]
 //     A repeat series of RUNS runs (default 10000) of a 2-state test through the run series, the
 //     test downloaded once; resident memory is sampled every 1000 runs. The KTU protocol's pauses
-//     (about 1.25 s a run) are scaled by PAUSE-SCALE (default 0.01) so that the series takes
-//     minutes; everything else runs as in the program. Memory must stay flat within 5 % after the
-//     first 1000 runs.
+//     (about 1.25 s a run) are scaled by PAUSE-SCALE (default 0.05) so that the series takes
+//     minutes; everything else runs as in the program. Scaled to 1 % they are shorter than the
+//     virtual KTU needs on a loaded machine (a run then meets "ER08", no test running, and the series
+//     stops). Memory must stay flat within 5 % after the first 1000 runs.
 //
 //   run-series-bench first-line [REPEATS]
 //     The time from "Download Test and Run it" (the series' start: compile, download, run) to the
@@ -171,7 +172,7 @@ int FirstLine(int repeats) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "memory") return Memory(argc > 2 ? std::atoi(argv[2]) : 10000, argc > 3 ? std::atof(argv[3]) : 0.01);
+    if (mode == "memory") return Memory(argc > 2 ? std::atoi(argv[2]) : 10000, argc > 3 ? std::atof(argv[3]) : 0.05);
     if (mode == "first-line") return FirstLine(argc > 2 ? std::atoi(argv[2]) : 5);
     std::fprintf(stderr, "usage: run-series-bench memory [RUNS] [PAUSE-SCALE] | first-line [REPEATS]\n");
     return 2;

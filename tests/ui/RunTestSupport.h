@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -50,10 +51,14 @@ inline bool WaitUntil(const std::function<bool()>& done, int milliseconds)
 {
     App();
     QDeadlineTimer deadline(milliseconds);
+    // Sleeps until the next event instead of spinning (a spinning wait takes a whole core from the
+    // virtual KTU and the tests beside it); the timer wakes it to look at done() and the deadline.
+    QTimer wake;
+    wake.start(10);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -301,8 +302,10 @@ TEST_F(UnInstallTest, WindowIsTheMinimizedUpdatingDialogThatClosesWhenShown)
     form.show();
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;  // sleep until the next event, waking to look at the time
+    wake.start(10);
     while (!finished && timer.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_TRUE(finished);
     EXPECT_FALSE(form.isVisible());
 }

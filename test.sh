@@ -31,6 +31,7 @@ stop_background() {
   fi
 }
 trap stop_background EXIT
+trap 'stop_background; exit 143' INT TERM
 # Waits for the background work and shows its log without the build's progress lines; on failure
 # shows the end of its log and stops.
 finish_background() {

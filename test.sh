@@ -50,43 +50,37 @@ say "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 
-say "tests; beside them the sanitizer builds"
-(
-  nice -n 19 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON -DKOV_BENCH=OFF >/dev/null
-  nice -n 19 cmake --build build-asan -j "$jobs"
-  # ThreadSanitizer: only what the link tests need.
-  nice -n 19 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOV_TSAN=ON -DKOV_BENCH=OFF >/dev/null
-  nice -n 19 cmake --build build-tsan -j "$jobs" --target test_link_fake_ktu
-) >"$logs/sanitizer-builds.log" 2>&1 &
+say "tests; beside them the AddressSanitizer build"
+nice -n 19 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON -DKOV_BENCH=OFF >/dev/null
+nice -n 19 cmake --build build-asan -j "$jobs" >"$logs/asan-build.log" 2>&1 &
 background=$!
 ctest --test-dir build --output-on-failure -j "$test_jobs"
-say "waiting for the sanitizer builds"
-finish_background "$logs/sanitizer-builds.log"
+say "waiting for the AddressSanitizer build"
+finish_background "$logs/asan-build.log"
 
-say "tests under AddressSanitizer + UndefinedBehaviorSanitizer; beside them the fuzz build and smoke run"
-if [ -d fuzz ]; then
-  (
+say "tests under AddressSanitizer + UndefinedBehaviorSanitizer; beside them the link tests under ThreadSanitizer and the fuzz smoke run"
+(
+  # ThreadSanitizer: only what the link tests need, the ASCII download's worker thread among them.
+  nice -n 19 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOV_TSAN=ON -DKOV_BENCH=OFF >/dev/null
+  nice -n 19 cmake --build build-tsan -j "$jobs" --target test_link_fake_ktu
+  echo "-- link tests under ThreadSanitizer"
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build-tsan --output-on-failure -R '^test_link_fake_ktu$'
+  if [ -d fuzz ]; then
     CC=clang CXX=clang++ nice -n 19 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKOV_FUZZ=ON -DKOV_GUI=OFF -DKOV_BENCH=OFF >/dev/null
     nice -n 19 cmake --build build-fuzz -j "$jobs"
-    echo "fuzz smoke run: $fuzz_seconds s per target"
+    echo "-- fuzz smoke run: $fuzz_seconds s per target"
     nice -n 19 ./fuzz/smoke.sh build-fuzz "$fuzz_seconds"
-  ) >"$logs/fuzz.log" 2>&1 &
-  background=$!
-fi
+  fi
+) >"$logs/beside.log" 2>&1 &
+background=$!
 # The normal run's test times let ctest start the longest tests first.
 mkdir -p build-asan/Testing/Temporary
 cp build/Testing/Temporary/CTestCostData.txt build-asan/Testing/Temporary/ 2>/dev/null || true
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$test_jobs"
-
-say "link tests under ThreadSanitizer"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure -R '^test_link_fake_ktu$'
-
-if [ -n "$background" ]; then
-  say "waiting for the fuzz smoke run"
-  finish_background "$logs/fuzz.log"
-fi
+say "waiting for the ThreadSanitizer tests and the fuzz smoke run"
+finish_background "$logs/beside.log"
 rm -rf "$logs"
 say "all tests passed"

@@ -18,7 +18,7 @@ namespace kov {
 
 namespace {
 
-constexpr int HelpTopic = kHelpTestOptions;
+constexpr int OptionsHelpTopic = kHelpTestOptions;
 
 }  // namespace
 
@@ -50,7 +50,7 @@ TOptionsFRM::TOptionsFRM(TestOptions& options, QWidget* parent) : QDialog(parent
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelp(HelpTopic, this); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelp(OptionsHelpTopic, this); });
     adjustSize();
     setFixedSize(sizeHint());
 

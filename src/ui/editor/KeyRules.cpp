@@ -11,11 +11,6 @@ bool IsDigit(QChar key)
     return key >= QLatin1Char('0') && key <= QLatin1Char('9');
 }
 
-bool IsMoveKey(QChar key)
-{
-    return key == QLatin1Char('\t') || key == QLatin1Char('\r');
-}
-
 KeyOutcome Outcome(KeyOutcome::Verdict verdict, const QString& text = {}, bool pending = false)
 {
     return KeyOutcome{verdict, text, pending};

@@ -25,6 +25,12 @@ struct KeyOutcome {
 };
 
 // Backspace, Tab, Enter, '+', '-', '.', digits; all but Tab and Enter change the value.
+// Tab and Enter move on to the next control or cell.
+inline bool IsMoveKey(QChar key)
+{
+    return key == QLatin1Char('\t') || key == QLatin1Char('\r');
+}
+
 KeyOutcome AnalogCellKey(QChar key);
 // Time and frequency edits: Backspace, Tab, Enter, '.', digits.
 KeyOutcome NumberEditKey(QChar key);

@@ -21,15 +21,6 @@
 
 namespace kov {
 
-namespace {
-
-bool IsMoveKey(QChar key)
-{
-    return key == QLatin1Char('\t') || key == QLatin1Char('\r');
-}
-
-}  // namespace
-
 bool TStateFRM::HandleKey(QWidget* control, const ControlInfo& info, QKeyEvent* event, QObject* watched)
 {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))

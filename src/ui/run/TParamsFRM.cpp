@@ -24,7 +24,7 @@ namespace kov {
 namespace {
 
 constexpr int ComEntries = 32;
-constexpr int HelpTopic = kHelpCommunications;
+constexpr int CommunicationsHelpTopic = kHelpCommunications;
 
 // /dev/ttyS0 .. /dev/ttyS31 are the COM entries already.
 bool IsComDevice(const QString& path)
@@ -116,7 +116,7 @@ TParamsFRM::TParamsFRM(CommSettings& settings, std::function<void()> closePort, 
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelp(HelpTopic, this); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelp(CommunicationsHelpTopic, this); });
 
     // Data bits, stop bits and parity are kept and saved like the others but are not offered: the
     // KTU's line is always 8 data bits, 2 stop bits, no parity.

@@ -323,14 +323,22 @@ void ComtradeColumns::Assign(std::string_view text, const std::vector<int>& chan
 
 namespace {
 
-Status LoadDataFile(const std::string& path, ComtradeLines& lines) {
-    lines.Clear();
+// Opens a record's .dat for reading and tells its size: ERR 28 for anything but a readable regular
+// file within the size the playback accepts.
+Status OpenDataFile(const std::string& path, std::ifstream& in, std::uintmax_t& size) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return msg::Err28;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    size = std::filesystem::file_size(path, error);
     if (error || size > kMaxComtradeDataSize) return msg::Err28;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return msg::Err28;
+    in.open(path, std::ios::binary);
+    return in ? 0 : msg::Err28;
+}
+
+Status LoadDataFile(const std::string& path, ComtradeLines& lines) {
+    lines.Clear();
+    std::ifstream in;
+    std::uintmax_t size = 0;
+    if (const Status status = OpenDataFile(path, in, size); status != 0) return status;
     std::unique_ptr<char[]> text(new char[static_cast<std::size_t>(size)]);
     in.read(text.get(), static_cast<std::streamsize>(size));
     if (in.bad()) return msg::Err28;
@@ -340,12 +348,9 @@ Status LoadDataFile(const std::string& path, ComtradeLines& lines) {
 
 Status LoadDataColumns(const std::string& path, const std::vector<int>& channels, ComtradeColumns& columns) {
     columns.Clear();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return msg::Err28;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxComtradeDataSize) return msg::Err28;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return msg::Err28;
+    std::ifstream in;
+    std::uintmax_t size = 0;
+    if (const Status status = OpenDataFile(path, in, size); status != 0) return status;
     ComtradeColumnReader reader(columns, channels, static_cast<std::size_t>(size));
     bool failed = false;
     std::uintmax_t total = 0;

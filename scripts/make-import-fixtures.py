@@ -105,7 +105,12 @@ def main():
     write(folder, "form_2013_binary32_cff.cff",
           ("--- file type: CFG ---\r\n" + cfg_text(2013, "BINARY32") + "--- file type: INF ---\r\n"
            + "--- file type: HDR ---\r\nfeeder 7 trip\r\n"
-           + "--- file type: DAT BINARY: %d ---\r\n" % len(data)).encode() + data)
+           + "--- file type: DAT BINARY32: %d ---\r\n" % len(data)).encode() + data)
+    # A FLOAT32 .cff names its data section by its form, as recorders write it.
+    data = binary_dat(rows, "FLOAT32")
+    write(folder, "form_2013_float32_cff.cff",
+          ("--- file type: CFG ---\r\n" + cfg_text(2013, "FLOAT32")
+           + "--- file type: DAT FLOAT32: %d ---\r\n" % len(data)).encode() + data)
     write(folder, "form_2013_ascii_cff.cff",
           ("--- file type: CFG ---\r\n" + cfg_text(2013, "ASCII") + "--- file type: DAT ASCII ---\r\n").encode()
           + ascii_dat(rows))

@@ -63,6 +63,16 @@ std::string ExactText(double value) {
     return std::string(buffer, result.ptr);
 }
 
+// A refused field as a message quotes it: cut after 40 characters, since a broken file can hold a
+// field of megabytes.
+std::string Cut(std::string_view field) {
+    constexpr std::size_t kShown = 40;
+    if (field.size() <= kShown) return std::string(field);
+    return std::string(field.substr(0, kShown)) + "\xE2\x80\xA6";
+}
+
+std::string Quoted(std::string_view field) { return "\"" + Cut(field) + "\""; }
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
@@ -105,7 +115,7 @@ bool ReadImportConfig(std::string_view text, const std::string& fileName, Import
     if (fields.size() == 3 && !fields[2].empty()) {
         std::int64_t year = 0;
         if (!ReadWhole(fields[2], year) || (year != 1991 && year != 1999 && year != 2013))
-            return fail("revision year \"" + fields[2] + "\" is not 1991, 1999 or 2013");
+            return fail("revision year " + Quoted(fields[2]) + " is not 1991, 1999 or 2013");
         config.Revision = static_cast<int>(year);
     }
 
@@ -139,9 +149,9 @@ bool ReadImportConfig(std::string_view text, const std::string& fileName, Import
         channel.MinText = fields[8];
         channel.MaxText = fields[9];
         if (!ReadNumber(fields[5], channel.Multiplier))
-            return fail("the multiplier a \"" + fields[5] + "\" of analog channel " + std::to_string(k) + " is not a number");
+            return fail("the multiplier a " + Quoted(fields[5]) + " of analog channel " + std::to_string(k) + " is not a number");
         if (!ReadNumber(fields[6], channel.Offset))
-            return fail("the offset b \"" + fields[6] + "\" of analog channel " + std::to_string(k) + " is not a number");
+            return fail("the offset b " + Quoted(fields[6]) + " of analog channel " + std::to_string(k) + " is not a number");
         // The playback reads only plain decimals; a spelling it does not read is written as the very
         // same number in one it does.
         if (!ReadFloat(channel.MultiplierText)) channel.MultiplierText = ExactText(channel.Multiplier);
@@ -167,9 +177,9 @@ bool ReadImportConfig(std::string_view text, const std::string& fileName, Import
         if (fields.size() != 2 || !ReadNumber(fields[0], rate.Rate) || !ReadWhole(fields[1], rate.LastSample))
             return fail("\"rate,last sample\" expected");
         if (rateCount > 0 && !(rate.Rate >= 1.0 && rate.Rate <= 1e7))
-            return fail("sample rate " + fields[0] + " is not a rate from 1 to 10,000,000 per second");
+            return fail("sample rate " + Cut(fields[0]) + " is not a rate from 1 to 10,000,000 per second");
         if (rate.LastSample <= previousLast)
-            return fail("last sample number " + fields[1] + " does not follow the one before");
+            return fail("last sample number " + Cut(fields[1]) + " does not follow the one before");
         previousLast = rate.LastSample;
         if (rateCount > 0) config.Rates.push_back(rate);
     }
@@ -189,7 +199,7 @@ bool ReadImportConfig(std::string_view text, const std::string& fileName, Import
     else if (type == "BINARY") config.Format = ComtradeDataFormat::Binary;
     else if (type == "BINARY32") config.Format = ComtradeDataFormat::Binary32;
     else if (type == "FLOAT32") config.Format = ComtradeDataFormat::Float32;
-    else return fail("file type \"" + fields[0] + "\" is not ASCII, BINARY, BINARY32 or FLOAT32");
+    else return fail("file type " + Quoted(fields[0]) + " is not ASCII, BINARY, BINARY32 or FLOAT32");
 
     // 1999 and later: the time stamp multiplier (microseconds per unit); the lines after it (time
     // codes, time quality) are not needed here.
@@ -197,7 +207,7 @@ bool ReadImportConfig(std::string_view text, const std::string& fileName, Import
         SplitFields(lines[next++], ',', fields);
         double multiplier = 1.0;
         if (fields.size() != 1 || !ReadNumber(fields[0], multiplier) || !(multiplier > 0.0))
-            return fail("time stamp multiplier \"" + fields[0] + "\" is not a number above 0");
+            return fail("time stamp multiplier " + Quoted(fields[0]) + " is not a number above 0");
         config.TimeMultiplier = multiplier;
     }
     if (config.Format != ComtradeDataFormat::Ascii && config.Revision == 1991 &&
@@ -258,27 +268,28 @@ bool SplitCombinedFile(std::string_view bytes, const std::string& fileName, Impo
                     source.DataBytes = bytes.substr(after, dataEnd - after);
                     return true;
                 }
-                if (StartsWithNoCase(kind, "DAT BINARY")) {
-                    std::string count = kind.substr(10);
-                    const std::size_t colon = count.find(':');
-                    if (colon != std::string::npos) count = count.substr(colon + 1);
+                // Binary data name their size: "DAT BINARY: n", "DAT BINARY32: n", "DAT FLOAT32: n".
+                if (StartsWithNoCase(kind, "DAT BINARY") || StartsWithNoCase(kind, "DAT FLOAT32")) {
+                    const std::size_t colon = kind.find(':');
+                    const std::string form = Trim(kind.substr(4, colon == std::string::npos ? std::string::npos : colon - 4));
+                    std::string count = colon == std::string::npos ? std::string() : kind.substr(colon + 1);
                     const std::size_t dashes = count.find("---");
                     if (dashes != std::string::npos) count = count.substr(0, dashes);
                     std::int64_t size = 0;
                     if (!ReadWhole(count, size) || size < 0) {
-                        error = LineMessage(fileName, lineNumber, "the DAT BINARY section gives no byte count");
+                        error = LineMessage(fileName, lineNumber, "the DAT " + Cut(form) + " section gives no byte count");
                         return false;
                     }
                     if (static_cast<std::uint64_t>(size) > bytes.size() - after) {
                         error = LineMessage(fileName, lineNumber,
-                                            "the DAT BINARY section promises " + std::to_string(size) + " bytes but " +
-                                                std::to_string(bytes.size() - after) + " follow");
+                                            "the DAT " + Cut(form) + " section promises " + std::to_string(size) +
+                                                " bytes but " + std::to_string(bytes.size() - after) + " follow");
                         return false;
                     }
                     source.DataBytes = bytes.substr(after, static_cast<std::size_t>(size));
                     return true;
                 }
-                error = LineMessage(fileName, lineNumber, "unknown data section \"" + std::string(line) + "\"");
+                error = LineMessage(fileName, lineNumber, "unknown data section " + Quoted(line));
                 return false;
             }
         }
@@ -467,9 +478,15 @@ bool DecodeAscii(const ImportConfig& config, const ImportSource& source, const s
         return false;
     }
     const std::size_t count = static_cast<std::size_t>(config.SampleCount);
-    record.Columns.assign(chosen.size(), std::vector<double>(count));
-    if (config.Rates.empty()) record.Times.resize(count);
     const int highest = *std::max_element(chosen.begin(), chosen.end());
+    // A line holds at least a comma before each field up to the last channel read and its line end,
+    // so the text cannot hold more lines than this: the columns grow as lines are read and never
+    // ask for more than the text can fill (a record of thousands of channels promises no more).
+    const std::size_t fitting = (text.size() + 1) / (static_cast<std::size_t>(highest) + 2);
+    const std::size_t expected = std::min(count, fitting);
+    record.Columns.assign(chosen.size(), std::vector<double>());
+    for (std::vector<double>& column : record.Columns) column.reserve(expected);
+    if (config.Rates.empty()) record.Times.reserve(expected);
     std::vector<std::string_view> fields;
     std::vector<double> held(chosen.size(), 0.0);
     double firstStamp = 0.0;
@@ -508,14 +525,14 @@ bool DecodeAscii(const ImportConfig& config, const ImportSource& source, const s
             return result.ec == std::errc() && result.ptr == field.data() + field.size() && std::isfinite(value);
         };
         bool empty = false;
-        if (!record.Times.empty()) {
+        if (config.Rates.empty()) {
             double stamp = 0.0;
             if (!number(fields[1], stamp, empty) || empty) {
-                error = LineMessage(source.DataName, s + 1, "the time stamp \"" + std::string(fields[1]) + "\" is not a number");
+                error = LineMessage(source.DataName, s + 1, "the time stamp " + Quoted(fields[1]) + " is not a number");
                 return false;
             }
             if (s == 0) firstStamp = stamp;
-            record.Times[s] = (stamp - firstStamp) * config.TimeMultiplier * 1e-6;
+            record.Times.push_back((stamp - firstStamp) * config.TimeMultiplier * 1e-6);
             if (s > 0 && record.Times[s] < record.Times[s - 1]) {
                 error = LineMessage(source.DataName, s + 1, "the time stamp goes backwards");
                 return false;
@@ -525,7 +542,7 @@ bool DecodeAscii(const ImportConfig& config, const ImportSource& source, const s
             const std::string_view field = fields[static_cast<std::size_t>(chosen[c]) + 1];
             double value = 0.0;
             if (!number(field, value, empty)) {
-                error = LineMessage(source.DataName, s + 1, "the value \"" + std::string(field) + "\" of analog channel " +
+                error = LineMessage(source.DataName, s + 1, "the value " + Quoted(field) + " of analog channel " +
                                                                 std::to_string(chosen[c]) + " is not a number");
                 return false;
             }
@@ -536,7 +553,7 @@ bool DecodeAscii(const ImportConfig& config, const ImportSource& source, const s
             }
             if (value != std::floor(value)) record.IntegerValues = false;
             held[c] = value;
-            record.Columns[c][s] = value;
+            record.Columns[c].push_back(value);
         }
     }
     return true;
@@ -583,6 +600,90 @@ struct LowPass {
     }
 };
 
+// `beyond` samples that continue `recent` (the samples nearest one end of a record, the end sample
+// last) past that end. A record holds sums of sinusoids, which a linear predictor fitted to its
+// last samples continues exactly; when the fit is no good (too few samples, or a prediction that
+// runs away) the record is continued by its odd reflection about the end sample (2 x[n] - x[n-k]),
+// which keeps the value and the slope there.
+std::vector<double> Continued(const std::vector<double>& recent, std::size_t beyond) {
+    const std::size_t n = recent.size();
+    std::vector<double> out(beyond);
+    for (std::size_t k = 0; k < beyond; ++k)
+        out[k] = 2.0 * recent[n - 1] - recent[n - 1 - std::min(k + 1, n - 1)];
+    const std::size_t order = std::min<std::size_t>(16, n / 4);
+    if (order < 2) return out;
+    // Least squares: x[i] = sum of a[j] x[i - 1 - j] over the recent samples.
+    std::vector<double> normal(order * order, 0.0), right(order, 0.0);
+    double peak = 0.0;
+    for (double v : recent) peak = std::max(peak, std::fabs(v));
+    for (std::size_t i = order; i < n; ++i)
+        for (std::size_t j = 0; j < order; ++j) {
+            right[j] += recent[i] * recent[i - 1 - j];
+            for (std::size_t l = 0; l <= j; ++l) normal[j * order + l] += recent[i - 1 - j] * recent[i - 1 - l];
+        }
+    double trace = 0.0;
+    for (std::size_t j = 0; j < order; ++j) trace += normal[j * order + j];
+    if (!(trace > 0.0)) return out;
+    for (std::size_t j = 0; j < order; ++j) normal[j * order + j] += 1e-10 * trace;
+    // Cholesky of the lower triangle, then the two triangular solves.
+    for (std::size_t j = 0; j < order; ++j) {
+        double d = normal[j * order + j];
+        for (std::size_t l = 0; l < j; ++l) d -= normal[j * order + l] * normal[j * order + l];
+        if (!(d > 0.0)) return out;
+        d = std::sqrt(d);
+        normal[j * order + j] = d;
+        for (std::size_t i = j + 1; i < order; ++i) {
+            double v = normal[i * order + j];
+            for (std::size_t l = 0; l < j; ++l) v -= normal[i * order + l] * normal[j * order + l];
+            normal[i * order + j] = v / d;
+        }
+    }
+    std::vector<double> a(order);
+    for (std::size_t j = 0; j < order; ++j) {
+        double v = right[j];
+        for (std::size_t l = 0; l < j; ++l) v -= normal[j * order + l] * a[l];
+        a[j] = v / normal[j * order + j];
+    }
+    for (std::size_t j = order; j-- > 0;) {
+        double v = a[j];
+        for (std::size_t l = j + 1; l < order; ++l) v -= normal[l * order + j] * a[l];
+        a[j] = v / normal[j * order + j];
+    }
+    std::vector<double> history(recent.end() - static_cast<std::ptrdiff_t>(order), recent.end());
+    std::vector<double> predicted(beyond);
+    for (std::size_t k = 0; k < beyond; ++k) {
+        double v = 0.0;
+        for (std::size_t j = 0; j < order; ++j) v += a[j] * history[history.size() - 1 - j];
+        if (!std::isfinite(v) || std::fabs(v) > 4.0 * peak + 1e-12) return out;
+        predicted[k] = v;
+        history.push_back(v);
+    }
+    return predicted;
+}
+
+// A column with `reach` samples of continuation before its first and after its last sample.
+struct ContinuedEnds {
+    std::vector<double> before, after;  // before[k]: sample -1 - k; after[k]: sample last + 1 + k
+
+    template <typename Column>
+    ContinuedEnds(const Column& column, std::size_t reach) {
+        const std::size_t count = column.size();
+        const std::size_t fit = std::min<std::size_t>(count, std::max<std::size_t>(64, 8 * reach));
+        std::vector<double> recent(fit);
+        for (std::size_t i = 0; i < fit; ++i) recent[i] = column[fit - 1 - i];
+        before = Continued(recent, reach);
+        for (std::size_t i = 0; i < fit; ++i) recent[i] = column[count - fit + i];
+        after = Continued(recent, reach);
+    }
+    template <typename Column>
+    double operator()(const Column& column, std::int64_t s) const {
+        const std::int64_t last = static_cast<std::int64_t>(column.size()) - 1;
+        if (s < 0) return before[std::min(static_cast<std::size_t>(-s - 1), before.size() - 1)];
+        if (s > last) return after[std::min(static_cast<std::size_t>(s - last - 1), after.size() - 1)];
+        return column[static_cast<std::size_t>(s)];
+    }
+};
+
 // Resamples the columns onto `rate` samples per second from the first sample's time to the last.
 // False when the record's time span would give far more samples than it holds (hostile time stamps
 // or rates), before anything is allocated for them.
@@ -626,6 +727,9 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
         // Float columns are read as they are: each value widens to the same double it was decoded as.
         const auto resampleColumn = [&](const auto& column) {
             std::size_t low = 0;
+            const ContinuedEnds ends(column, uniform ? static_cast<std::size_t>(
+                                                         std::ceil(filter.halfWidth * inputRate)) + 2
+                                                     : 1);
             for (std::size_t m = 0; m < outputs; ++m) {
                 const double t = static_cast<double>(m) / rate;
                 weights.clear();
@@ -664,31 +768,54 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
                         resampled[m] = std::fabs(sum) > 1e-6 ? value / sum : samples[taps.size() / 2];
                         continue;
                     }
+                    // Near an end the filter reaches past the record, which is continued there
+                    // (see ContinuedEnds), so the ends come out as exact as the middle.
+                    double value = 0.0, sum = 0.0;
+                    const std::int64_t lastIndex = static_cast<std::int64_t>(count) - 1;
                     for (std::int64_t k = -reach; k <= reach + 1; ++k) {
-                        const std::int64_t s = centre + k;
-                        if (s < 0 || s >= static_cast<std::int64_t>(count)) continue;
-                        indexes.push_back(static_cast<std::size_t>(s));
-                        weights.push_back(taps[static_cast<std::size_t>(k + reach)]);
+                        const double w = taps[static_cast<std::size_t>(k + reach)];
+                        sum += w;
+                        value += w * ends(column, centre + k);
                     }
+                    // The taps are normalised so that a steady value stays exactly itself.
+                    resampled[m] = std::fabs(sum) > 1e-6
+                                       ? value / sum
+                                       : column[static_cast<std::size_t>(std::clamp<std::int64_t>(centre, 0, lastIndex))];
                 } else {
                     while (low < count && timeOf(low) < t - filter.halfWidth) ++low;
+                    const double start = timeOf(0), end = timeOf(count - 1);
                     for (std::size_t s = low; s < count && timeOf(s) <= t + filter.halfWidth; ++s) {
-                        // Each sample stands for the time up to its neighbours.
+                        // Each sample stands for the time up to its neighbours; the ends for a whole
+                        // step, the other half being their reflection below.
                         const double before = s > 0 ? timeOf(s) - timeOf(s - 1) : 0.0;
                         const double after = s + 1 < count ? timeOf(s + 1) - timeOf(s) : 0.0;
                         const double span = s == 0 ? after : s + 1 == count ? before : 0.5 * (before + after);
                         indexes.push_back(s);
                         weights.push_back(filter(t - timeOf(s)) * span);
                     }
+                    // Odd reflection about the end samples (see above), sample by sample in time.
+                    double mirrored = 0.0, mirroredWeight = 0.0;
+                    for (std::size_t s = 1; s < count && timeOf(s) - start <= filter.halfWidth - (t - start); ++s) {
+                        const double span = s + 1 < count ? 0.5 * (timeOf(s + 1) - timeOf(s - 1)) : timeOf(s) - timeOf(s - 1);
+                        const double w = filter(t - (2.0 * start - timeOf(s))) * span;
+                        mirrored += w * (2.0 * column[0] - column[s]);
+                        mirroredWeight += w;
+                    }
+                    for (std::size_t s = count - 1; s-- > 0 && end - timeOf(s) <= filter.halfWidth - (end - t);) {
+                        const double span = s > 0 ? 0.5 * (timeOf(s + 1) - timeOf(s - 1)) : timeOf(s + 1) - timeOf(s);
+                        const double w = filter(t - (2.0 * end - timeOf(s))) * span;
+                        mirrored += w * (2.0 * column[count - 1] - column[s]);
+                        mirroredWeight += w;
+                    }
+                    double sum = mirroredWeight, value = mirrored;
+                    for (std::size_t i = 0; i < indexes.size(); ++i) {
+                        sum += weights[i];
+                        value += column[indexes[i]] * weights[i];
+                    }
+                    resampled[m] = std::fabs(sum) > 1e-6 ? value / sum
+                                   : indexes.empty() ? column[std::min(low, count - 1)]
+                                                     : column[indexes[indexes.size() / 2]];
                 }
-                double sum = 0.0;
-                for (double w : weights) sum += w;
-                // The taps are normalised so that a steady value stays exactly itself, also at the ends.
-                const double scale = std::fabs(sum) > 1e-6 ? 1.0 / sum : 0.0;
-                double value = 0.0;
-                for (std::size_t i = 0; i < indexes.size(); ++i) value += column[indexes[i]] * weights[i];
-                if (scale == 0.0 && !indexes.empty()) value = column[indexes[indexes.size() / 2]];
-                resampled[m] = value * (scale == 0.0 ? 1.0 : scale);
             }
         };
         if (record.FloatColumns.empty()) {
@@ -771,6 +898,24 @@ bool ImportFrom(const ImportSource& source, const DataInput& input, const Import
     const bool resample = config.Rates.size() != 1 || sourceRate != static_cast<double>(rate);
     if (resample && config.SampleCount > 1 && !Resample(record, config, rate, source.DataName, error)) return false;
     record.ToDoubles();
+
+    // The KTU plays a record from a start sample below its last; a record shorter than one cycle of
+    // its line frequency (60 Hz when it names none) shows a relay nothing it could measure.
+    {
+        const std::int64_t written = static_cast<std::int64_t>(record.Count());
+        double lineFrequency = 0.0;
+        if (!ReadNumber(config.LineFrequency, lineFrequency) || !(lineFrequency >= 1.0 && lineFrequency <= 1000.0))
+            lineFrequency = 60.0;
+        const std::int64_t cycle = std::max<std::int64_t>(2, static_cast<std::int64_t>(std::ceil(rate / lineFrequency - 1e-9)));
+        if (written < cycle) {
+            std::ostringstream problem;
+            problem << source.DataName << ": at " << rate << " samples per second the record holds " << written
+                    << (written == 1 ? " sample" : " samples") << ", less than one cycle of " << lineFrequency
+                    << " Hz (" << cycle << " samples): too short to play; a higher rate keeps more of it";
+            error = problem.str();
+            return false;
+        }
+    }
 
     summary.AnalogChannels = static_cast<int>(chosen.size());
     summary.SourceRate = sourceRate;

@@ -11,6 +11,9 @@
 #include <sstream>
 #include <utility>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "comtrade/ComtradeImport.h"
 #include "comtrade/ComtradeReader.h"
 #include "model/RTA_Test.h"
@@ -96,7 +99,7 @@ TEST_F(ComtradeImport, EveryFormOfOneRecordGivesTheSameSamples) {
     // (FLOAT32 values that are all whole numbers count as integers.)
     for (const char* form : {"form_1999_ascii.cfg", "form_1999_binary.cfg", "form_2013_binary.cfg",
                              "form_2013_binary32.cfg", "form_2013_binary32_cff.cff", "form_2013_ascii_cff.cff",
-                             "form_2013_binary.dat", "form_2013_float32.cfg"}) {
+                             "form_2013_binary.dat", "form_2013_float32.cfg", "form_2013_float32_cff.cff"}) {
         SCOPED_TRACE(form);
         ASSERT_TRUE(ImportRecordFiles(Fixture(form), Out("out.cfg"), {}, summary, error)) << error;
         EXPECT_FALSE(summary.Resampled);
@@ -379,4 +382,162 @@ TEST(ComtradeResample, ImportedRecordCompilesToTheSameScriptAsItsAsciiOriginal) 
     EXPECT_NE(original.find("CH1"), std::string::npos);
     EXPECT_EQ(compile((folder / "imported").string()), original);
     fs::remove_all(folder);
+}
+
+// Resampled with the filter reaching past the record's ends, every sample written, the first and the
+// last included, stays within 0.5 % of the band-limited signal the record holds.
+TEST(ComtradeResample, EveryWrittenSampleIncludingTheEndsStaysWithinHalfAPercent) {
+    struct Row {
+        std::size_t samples;  // at 1200 per second, written at 1000
+        double phase;         // of the 60 Hz wave, radians
+    };
+    // 601 samples end on an input sample, 605 between two; the phases put a peak, a zero crossing
+    // or a steep slope at the ends.
+    const Row rows[] = {{601, 0.0}, {601, 1.5708}, {605, 0.7}, {605, 2.5}, {605, -1.2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.samples) + " samples, phase " + std::to_string(row.phase));
+        auto wave = [&](double t) {
+            return 100 * std::sin(2 * M_PI * 60 * t + row.phase) + 20 * std::sin(2 * M_PI * 300 * t + 3 * row.phase);
+        };
+        std::vector<float> values(row.samples);
+        for (std::size_t n = 0; n < row.samples; ++n) values[n] = static_cast<float>(wave(static_cast<double>(n) / 1200));
+        const std::string cfg = FloatRecordConfig(1200, row.samples, 1);
+        const std::string dat = FloatRecordData({values});
+        ImportSource source;
+        source.ConfigName = "r1200.cfg";
+        source.ConfigText = cfg;
+        source.DataName = "r1200.dat";
+        source.DataBytes = dat;
+        ImportOptions options;
+        options.Rate = 1000;
+        std::ostringstream cfgOut, datOut;
+        ImportSummary summary;
+        std::string error;
+        ASSERT_TRUE(ImportRecord(source, options, cfgOut, datOut, summary, error)) << error;
+        std::vector<std::string> fields;
+        SplitFields(SplitLines(cfgOut.str())[2], ',', fields);
+        const double a = *ReadFloat(fields[5]);
+        std::vector<double> played;
+        for (const std::string& line : SplitLines(datOut.str())) {
+            SplitFields(line, ',', fields);
+            played.push_back(*ReadInteger(fields[2]) * a);
+        }
+        ASSERT_EQ(played.size(), static_cast<std::size_t>(std::floor((row.samples - 1) / 1.2 + 1e-9)) + 1);
+        const double tolerance = 0.005 * 120;  // 0.5 % of the wave's peak
+        EXPECT_NEAR(played.front(), wave(0.0), tolerance) << "first sample";
+        EXPECT_NEAR(played.back(), wave(static_cast<double>(played.size() - 1) / 1000), tolerance) << "last sample";
+        double worst = 0;
+        for (std::size_t m = 0; m < played.size(); ++m)
+            worst = std::max(worst, std::fabs(played[m] - wave(static_cast<double>(m) / 1000)));
+        EXPECT_LT(worst, tolerance);
+    }
+}
+
+// A record resampled to so few samples that it holds less than one cycle is refused with a message
+// that says so, instead of a record nobody can play.
+TEST(ComtradeResample, ARecordThatBecomesTooShortToPlayIsRefused) {
+    std::vector<float> values(5, 1.0f);
+    const std::string cfg = FloatRecordConfig(15360, values.size(), 1);
+    const std::string dat = FloatRecordData({values});
+    ImportSource source;
+    source.ConfigName = "short.cfg";
+    source.ConfigText = cfg;
+    source.DataName = "short.dat";
+    source.DataBytes = dat;
+    ImportOptions options;
+    options.Rate = 3840;
+    std::ostringstream cfgOut, datOut;
+    ImportSummary summary;
+    std::string error;
+    EXPECT_FALSE(ImportRecord(source, options, cfgOut, datOut, summary, error));
+    EXPECT_NE(error.find("short.dat: at 3840 samples per second the record holds 2 samples, less than one cycle of 60 Hz"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("too short to play"), std::string::npos) << error;
+}
+
+namespace {
+
+// An ASCII record of `channels` analog channels, each line "n,t,0,0,...": a 1999 .cfg promising
+// `promised` samples and the .dat text of `lines` lines.
+std::pair<std::string, std::string> WideAsciiRecord(int channels, std::size_t lines, std::size_t promised) {
+    std::ostringstream cfg;
+    cfg << "WIDE,REC,1999\r\n" << channels << ',' << channels << "A,0D\r\n";
+    for (int k = 1; k <= channels; ++k) cfg << k << ",I" << k << ",A,,A,1,0,0,-9,9,1,1,S\r\n";
+    cfg << "60\r\n1\r\n1000," << promised << "\r\n01/01/2026,00:00:00.000000\r\n01/01/2026,00:00:00.000000\r\nASCII\r\n1\r\n";
+    std::string dat;
+    for (std::size_t s = 0; s < lines; ++s) {
+        dat += std::to_string(s + 1) + "," + std::to_string(s * 1000);
+        for (int k = 0; k < channels; ++k) dat += ",0";
+        dat += "\r\n";
+    }
+    return {cfg.str(), dat};
+}
+
+// Imports the wide record's data with at most 512 MB more address space than the process holds now;
+// the number of imports that did not end as expected.
+int ImportWideUnderCap(const std::string& dat) {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (512u << 20);
+    const rlimit limit{cap, cap};
+    ::setrlimit(RLIMIT_AS, &limit);
+    int failures = 0;
+    // About 400 kB of data promising the most lines the importer lets 400 kB promise, then the
+    // lines it really holds.
+    for (const std::size_t promised : {dat.size() / 4, std::size_t{40}}) {
+        const std::string cfgText = WideAsciiRecord(5000, 0, promised).first;
+        ImportSource source;
+        source.ConfigName = "wide.cfg";
+        source.ConfigText = cfgText;
+        source.DataName = "wide.dat";
+        source.DataBytes = dat;
+        std::ostringstream cfgOut, datOut;
+        ImportSummary summary;
+        std::string error;
+        try {
+            const bool imported = ImportRecord(source, {}, cfgOut, datOut, summary, error);
+            if (promised == 40 ? !imported || summary.Samples != 40
+                               : imported || error.find("the data end after 40 of") == std::string::npos)
+                ++failures;
+        } catch (const std::bad_alloc&) {
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+}  // namespace
+
+// A record of thousands of channels holds few lines per byte: the import asks for no more memory
+// than its data can fill, whatever sample count the configuration promises. Run in a child process
+// whose address space is capped (the sanitizers reserve address space of their own, so not there).
+TEST(ComtradeImportMemory, AManyChannelAsciiRecordAllocatesWhatItsDataHold) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "address space capped only without sanitizers";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto [cfg, dat] = WideAsciiRecord(5000, 40, 0);
+    EXPECT_EXIT(std::exit(ImportWideUnderCap(dat)), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// A refused value is quoted short: a broken line can hold a field of megabytes.
+TEST(ComtradeImportMessages, ARefusedValueIsQuotedShort) {
+    const std::string cfg = WideAsciiRecord(1, 0, 2).first;
+    const std::string dat = "1,0,5\r\n2,1000," + std::string(5u << 20, '7') + "x\r\n";
+    ImportSource source;
+    source.ConfigName = "long.cfg";
+    source.ConfigText = cfg;
+    source.DataName = "long.dat";
+    source.DataBytes = dat;
+    std::ostringstream cfgOut, datOut;
+    ImportSummary summary;
+    std::string error;
+    EXPECT_FALSE(ImportRecord(source, {}, cfgOut, datOut, summary, error));
+    EXPECT_NE(error.find("long.dat, line 2: the value \"" + std::string(40, '7') + "\xE2\x80\xA6\" of analog channel 1"),
+              std::string::npos)
+        << error.substr(0, 200);
+    EXPECT_LT(error.size(), 200u);
 }

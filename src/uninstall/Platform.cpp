@@ -87,7 +87,8 @@ int RunAndWait(const Command& command)
     process.setArguments(command.arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    // What it reports (the remover lists what it kept) reaches the uninstaller's standard error.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
     if (!process.waitForStarted(-1))
         return -1;

@@ -21,7 +21,8 @@ struct Command {
     bool IsEmpty() const { return program.isEmpty(); }
 };
 
-// Starts the command with no window and no console (standard input and output are the null device),
+// Starts the command with no window and no console (standard input and output are the null device,
+// standard error is the uninstaller's),
 // waits for it to end without limit and returns its exit code; -1 when it cannot start or crashes.
 int RunAndWait(const Command& command);
 

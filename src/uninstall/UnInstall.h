@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "uninstall/Platform.h"
 
@@ -24,7 +25,18 @@ QStringList InsertFileCopyLine(QStringList lines, const QString& copy);
 
 // The uninstall command as it is run and stored: every "/I" switch of the stored command turned
 // into "/X" (the installer's removal instead of its installation) and " SKIPREBOOT=YES /q" appended.
+// Only for the Windows Installer ("MsiExec"), and only its switches: any other command, and a path
+// such as "/Install/x.sh", stays as it is.
 QString WindowsUninstallCommand(const QString& uninstallString);
+
+// Argument 1 of "WISE": the remover and its log. Either the comma text's quoted form
+// ("\"<remover>\",\"<log>\"", a doubled quote for a quote) or the plain "<remover>,<log>" cut at the
+// one comma where both sides are existing files (folder names may hold commas). Nothing when no
+// reading, or more than one, fits.
+struct RemoverAndLog {
+    QString remover, log;
+};
+std::optional<RemoverAndLog> SplitRemoverAndLog(const QString& pair);
 
 struct UnInstallContext {
     Machine machine;

@@ -27,6 +27,9 @@ constexpr Subcommand kSubcommands[] = {
     {"show", kov::cli::ShowCommand, "show TEST.rta [--results R.rtr] [--uut DB.uut]"},
     {"comtrade-import", kov::cli::ComtradeImportCommand,
      "comtrade-import IN.cfg|IN.cff -o OUT.cfg [--rate N] [--channels 1,2,5]"},
+    {"fault", kov::cli::FaultCommand,
+     "fault TEST.rta (-o OUT.rta | --print) --state N --type A-N (--z Z | --percent P --line Z) [--k0 K | --re-rl R "
+     "--xe-xl X] (--current I | --voltage V | --source Z | --sir S) [--vn V] [--load I@deg] [--frequency HZ]"},
 #ifdef KOV_CLI_LINK
     {"download", kov::cli::DownloadCommand, "download FILE.rtp --port DEV [--baud N] [--protocol xmodem|ascii]"},
     {"run", kov::cli::RunCommand,

@@ -1,5 +1,6 @@
 // kov8130-cli records export -o OUT.csv [--db ...] [filters]: the records as CSV, one line per input
-// result of every visited state, oldest first.
+// result of every visited state, oldest first. An existing OUT is replaced only when it is an earlier
+// export (its first line is the export's header) or --force is given; the database itself never.
 
 #include <iostream>
 
@@ -12,11 +13,11 @@ namespace kov::cli {
 
 int RecordsExportCommand(const std::vector<std::string>& arguments)
 {
-    static const std::string kSynopsis = "kov8130-cli records export -o OUT.csv " + std::string(kRecordsFilterSynopsis);
+    static const std::string kSynopsis = "kov8130-cli records export -o OUT.csv [--force] " + std::string(kRecordsFilterSynopsis);
     Arguments parsed;
     std::string problem;
     RecordFilter filter;
-    if (!parsed.Parse(arguments, {"-o", "--db", "--relay", "--test", "--from", "--to", "--verdict", "--limit"}, {},
+    if (!parsed.Parse(arguments, {"-o", "--db", "--relay", "--test", "--from", "--to", "--verdict", "--limit"}, {"--force"},
                       problem) ||
         !ReadRecordFilter(parsed, filter, problem))
         return Usage(kSynopsis, problem);
@@ -28,6 +29,19 @@ int RecordsExportCommand(const std::vector<std::string>& arguments)
     if (!store)
         return kExitFailure;
     const std::string output = *parsed.Value("-o");
+    switch (ClassifyExportTarget(QString::fromStdString(output), store->Where())) {
+    case ExportTarget::TheDatabase:
+        return Report("The records cannot be exported to " + output +
+                      ": it is the records database being exported; name another file.");
+    case ExportTarget::OtherFile:
+        if (!parsed.Has("--force"))
+            return Report("The records were not exported: " + output +
+                          " exists and is not a CSV export of test records; give --force to replace it.");
+        break;
+    case ExportTarget::NewFile:
+    case ExportTarget::EarlierExport:
+        break;
+    }
     QString error;
     int rows = 0;
     if (!ExportCsv(*store, filter, QString::fromStdString(output), error, &rows))

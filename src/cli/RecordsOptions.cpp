@@ -21,6 +21,8 @@ std::unique_ptr<RecordStore> OpenRecords(const Arguments& parsed)
         return nullptr;
     }
     auto store = std::make_unique<RecordStore>(database);
+    // Listing, showing and exporting never change the database, nor make one.
+    store->SetReadOnly(true);
     if (!store->Open()) {
         Report("The records database " + database.Describe().toStdString() + " cannot be opened: " +
                store->LastError().toStdString());

@@ -21,7 +21,7 @@ inline constexpr std::string_view kRecordsFilterSynopsis =
     "[--db FILE|postgresql://...] [--relay R] [--test T] [--from DATE] [--to DATE] [--verdict PASS|FAIL|NONE] "
     "[--limit N]";
 
-// Opens the records database; nullptr after reporting why.
+// Opens the records database to read; nullptr after reporting why.
 std::unique_ptr<RecordStore> OpenRecords(const Arguments& parsed);
 
 // Reads the filter options; false with a reason in problem. DATE: yyyy-MM-dd (local day; --to

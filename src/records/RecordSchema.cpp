@@ -24,7 +24,7 @@ QString ErrorText(const QSqlError& error)
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
-    return text;
+    return OneLine(text);
 }
 
 // The column types that differ between the two databases.
@@ -105,6 +105,38 @@ const char* const kStep2[] = {
     "CREATE INDEX runs_by_test ON runs (test_file, recorded_at)",
 };
 
+// Version 3: the texts written before are brought to the stored form (backslash doubled, NUL as \\0).
+const char* const kTextColumns[][2] = {
+    {"test_files", "content"},      {"runs", "test_file"},         {"runs", "relay_name"},
+    {"runs", "description"},        {"runs", "series_key"},        {"runs", "status_text"},
+    {"runs", "result_lines"},       {"runs", "station"},           {"runs", "verdict"},
+    {"state_results", "state_name"}, {"state_results", "time_unit"}, {"channel_results", "label"},
+    {"channel_results", "unit"},    {"input_results", "label"},    {"input_results", "time_text"},
+    {"input_results", "unit"},      {"input_verdicts", "verdict"},
+};
+
+bool EncodeStoredTexts(QSqlDatabase& database, SqlDialect dialect, QString& error)
+{
+    // The backslash by its code: a literal one depends on the server's string settings.
+    const bool sqlite = dialect == SqlDialect::Sqlite;
+    const QString backslash = sqlite ? QStringLiteral("char(92)") : QStringLiteral("chr(92)");
+    for (const auto& [table, column] : kTextColumns) {
+        const QString name = QString::fromLatin1(column);
+        QString value = QStringLiteral("REPLACE(%1, %2, %2 || %2)").arg(name, backslash);
+        QString where = QStringLiteral("strpos(%1, %2) > 0").arg(name, backslash);
+        // Only SQLite can hold a NUL in a text already written.
+        if (sqlite) {
+            value = QStringLiteral("REPLACE(%1, char(0), %2 || '0')").arg(value, backslash);
+            where = QStringLiteral("instr(%1, %2) > 0 OR instr(%1, char(0)) > 0").arg(name, backslash);
+        }
+        const QString statement =
+            QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4").arg(QString::fromLatin1(table), name, value, where);
+        if (!Execute(database, statement, error))
+            return false;
+    }
+    return true;
+}
+
 template <std::size_t N>
 bool RunStep(QSqlDatabase& database, SqlDialect dialect, const char* const (&statements)[N], QString& error)
 {
@@ -129,6 +161,11 @@ bool TableExists(QSqlDatabase& database, SqlDialect dialect, bool& exists, QStri
 }
 
 }  // namespace
+
+QString OneLine(const QString& text)
+{
+    return text.simplified();
+}
 
 bool Execute(QSqlDatabase& database, const QString& statement, QString& error)
 {
@@ -218,6 +255,8 @@ bool UpgradeSchema(QSqlDatabase& database, SqlDialect dialect, int targetVersion
             ok = RunStep(database, dialect, kStep1, error);
         else if (step == 2)
             ok = RunStep(database, dialect, kStep2, error);
+        else if (step == 3)
+            ok = EncodeStoredTexts(database, dialect, error);
     }
     if (ok && version < targetVersion) {
         QSqlQuery store(database);

@@ -11,7 +11,9 @@ namespace kov {
 
 enum class SqlDialect { Sqlite, PostgreSql };
 
-inline constexpr int kRecordsSchemaVersion = 2;
+inline constexpr int kRecordsSchemaVersion = 3;
+// From this version on every text is stored encoded (RecordStore): NUL as \\0, the backslash doubled.
+inline constexpr int kEncodedTextsVersion = 3;
 
 // The version stored in the database: 0 when it has no records tables yet, -1 when it cannot be read.
 int StoredSchemaVersion(QSqlDatabase& database, SqlDialect dialect, QString& error);
@@ -26,6 +28,9 @@ bool UpgradeSchema(QSqlDatabase& database, SqlDialect dialect, int targetVersion
 bool BeginWrite(QSqlDatabase& database, SqlDialect dialect, QString& error);
 bool Commit(QSqlDatabase& database, QString& error);
 void Rollback(QSqlDatabase& database);
+
+// A database's message on one line: its line breaks and tabs become single spaces.
+QString OneLine(const QString& text);
 
 // Runs one statement without parameters; false with the database's message.
 bool Execute(QSqlDatabase& database, const QString& statement, QString& error);

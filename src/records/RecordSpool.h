@@ -2,7 +2,10 @@
 // Records that could not be written to the database wait here, one file each, until it is back.
 // A file is written whole (temporary file renamed) and removed only after its record is stored, so
 // neither a crash nor a database failure loses a run. A file that cannot be read back is set aside
-// with the extension ".bad", never deleted.
+// with the extension ".bad", never deleted; a record the database refuses for what it holds is moved
+// to the folder "rejected" inside the spool, so the records after it are written all the same.
+// One flush at a time empties the spool (a lock file in it), and each takes a file by renaming it
+// before writing it, so two programs never both count the same record.
 
 #include <QString>
 #include <QStringList>
@@ -27,9 +30,18 @@ public:
     QStringList Pending() const;
     int PendingCount() const { return static_cast<int>(Pending().size()); }
 
-    // Writes the waiting records in order and removes each one stored. Stops at the first database
-    // failure (error says why) and returns how many were written.
-    int Flush(RecordStore& store, QString& error);
+    // The folder that holds the records the database refused.
+    QString RejectedFolder() const;
+
+    struct FlushResult {
+        int written = 0;
+        QStringList rejected;  // one sentence for each record set aside
+        QString error;         // why the flush stopped with records still waiting; empty when none wait
+    };
+    // Writes the waiting records in order and removes each one stored. A record the database
+    // refuses for its content is set aside and the rest are written; the flush stops at the first
+    // failure of the database itself.
+    FlushResult Flush(RecordStore& store);
 
 private:
     QString folder_;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 
 #include <atomic>
@@ -36,7 +37,27 @@ QString ErrorText(const QSqlError& error)
         text = error.text().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
-    return text;
+    return OneLine(text);
+}
+
+// The database refused the statement for what it holds (a value, a constraint), not because it is
+// away, locked, full or read-only: sending the same record again will be refused again.
+bool IsContentRefusal(const QSqlError& error, SqlDialect dialect)
+{
+    const QString code = error.nativeErrorCode();
+    // By the database's own code: Qt's SQLite driver reports every failed step as a connection error.
+    if (code.isEmpty())
+        return false;
+    if (dialect == SqlDialect::PostgreSql) {
+        // SQLSTATE classes: 22 data exception, 23 integrity constraint, 54 program limit exceeded;
+        // 42601 a statement the driver cut short at a byte it cannot send.
+        return code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23")) ||
+               code.startsWith(QLatin1String("54")) || code == QLatin1String("42601");
+    }
+    bool ok = false;
+    const int primary = code.toInt(&ok) & 0xFF;
+    // SQLITE_TOOBIG, SQLITE_CONSTRAINT, SQLITE_MISMATCH, SQLITE_RANGE.
+    return ok && (primary == 18 || primary == 19 || primary == 20 || primary == 25);
 }
 
 QVariant Nullable(const std::optional<double>& value)
@@ -52,6 +73,46 @@ std::optional<double> OptionalDouble(const QVariant& value)
 QString Text(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();
+}
+
+// PostgreSQL cannot hold a NUL in a text, and the Qt driver sends its values inside the statement
+// text, so every text is stored with NUL as \0 and the backslash as \\ (from schema version 3).
+QString Encoded(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\\')) && !text.contains(QChar(0)))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c.unicode() == 0)
+            out += QLatin1String("\\0");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString Decoded(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            const QChar next = text[i + 1];
+            if (next == QLatin1Char('\\') || next == QLatin1Char('0')) {
+                out += next == QLatin1Char('0') ? QChar(0) : next;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
 }
 
 // A LIKE pattern that matches the text anywhere, its own % _ and \ taken literally.
@@ -77,11 +138,11 @@ Conditions FilterConditions(const RecordFilter& filter, const QString& prefix)
     Conditions c;
     if (!filter.Relay.isEmpty()) {
         c.clauses << prefix + QStringLiteral("relay_name = ?");
-        c.values << filter.Relay;
+        c.values << Encoded(filter.Relay);
     }
     if (!filter.Test.isEmpty()) {
         c.clauses << QStringLiteral("LOWER(") + prefix + QStringLiteral("test_file) LIKE ? ESCAPE '\\'");
-        c.values << ContainsPattern(filter.Test);
+        c.values << ContainsPattern(Encoded(filter.Test));
     }
     if (filter.From.isValid()) {
         c.clauses << prefix + QStringLiteral("recorded_at >= ?");
@@ -102,12 +163,13 @@ Conditions FilterConditions(const RecordFilter& filter, const QString& prefix)
 }
 
 // An empty text is stored as an empty text: Qt SQL would send a null QString as NULL. A value meant
-// to be NULL is a null QVariant.
-void BindAll(QSqlQuery& query, const QVariantList& values)
+// to be NULL is a null QVariant. Texts are stored encoded unless they already are (filter values).
+void BindAll(QSqlQuery& query, const QVariantList& values, bool encode = true)
 {
     for (const QVariant& value : values) {
-        if (!value.isNull() && value.typeId() == QMetaType::QString && value.toString().isNull())
-            query.addBindValue(QString(QLatin1String("")));
+        if (!value.isNull() && value.typeId() == QMetaType::QString)
+            query.addBindValue(value.toString().isNull() ? QString(QLatin1String(""))
+                                                         : (encode ? Encoded(value.toString()) : value.toString()));
         else
             query.addBindValue(value);
     }
@@ -158,11 +220,76 @@ void RecordStore::Close()
     }
 }
 
+bool RecordStore::FailQuery(const QSqlError& error)
+{
+    refusedForContent_ = IsContentRefusal(error, dialect_);
+    return Fail(ErrorText(error));
+}
+
+QString RecordStore::Read(const QVariant& value) const
+{
+    const QString text = Text(value);
+    return storedVersion_ >= kEncodedTextsVersion ? Decoded(text) : text;
+}
+
+namespace {
+
+// The SQLite file as a URI that opens it read-only. In a folder this program cannot write, SQLite
+// cannot make the shared-memory file a WAL database needs, so the file is read as it stands.
+QString ReadOnlyUri(const QFileInfo& file)
+{
+    QString uri = QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro");
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isWritable() && !QFileInfo::exists(file.absoluteFilePath() + QStringLiteral("-shm")))
+        uri += QStringLiteral("&immutable=1");
+    return uri;
+}
+
+}  // namespace
+
+// An SQLite file must be a records database, or (opened to write) an empty one: another program's
+// database never gets the records tables or a new journal mode.
+bool RecordStore::CheckRecordsDatabase(QSqlDatabase& database)
+{
+    const QString where = QDir::toNativeSeparators(where_.Describe());
+    QSqlQuery query(database);
+    if (dialect_ == SqlDialect::Sqlite) {
+        if (!query.exec(QStringLiteral("SELECT count(*), sum(name = 'kov_schema') FROM sqlite_master WHERE type = 'table'")) ||
+            !query.next())
+            return Fail(Tr("%1 is not a records database (%2)").arg(where, ErrorText(query.lastError())));
+        const int tables = query.value(0).toInt();
+        const bool ours = query.value(1).toInt() > 0;
+        query.finish();
+        if (tables > 0 && !ours)
+            return Fail(Tr("%1 is another program's database, not a records database").arg(where));
+    }
+    QString error;
+    storedVersion_ = StoredSchemaVersion(database, dialect_, error);
+    if (storedVersion_ < 0)
+        return Fail(error);
+    if (!readOnly_)
+        return true;
+    if (storedVersion_ == 0)
+        return Fail(Tr("%1 is not a records database: it holds no test records").arg(where));
+    if (storedVersion_ > kRecordsSchemaVersion)
+        return Fail(Tr("the records database was made by a newer program (schema version %1; this program "
+                       "knows version %2)")
+                        .arg(storedVersion_)
+                        .arg(kRecordsSchemaVersion));
+    if (storedVersion_ < 2)
+        return Fail(Tr("the records database %1 was made by an older program; record a run into it to bring it "
+                       "up to date")
+                        .arg(where));
+    return true;
+}
+
 bool RecordStore::Open()
 {
     Close();
     lastError_.clear();
     passwordWanted_ = false;
+    missing_ = false;
+    storedVersion_ = kRecordsSchemaVersion;
     const QString driver = dialect_ == SqlDialect::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     if (!QSqlDatabase::isDriverAvailable(driver))
         return Fail(dialect_ == SqlDialect::Sqlite
@@ -174,13 +301,26 @@ bool RecordStore::Open()
         if (where_.filePath.isEmpty())
             return Fail(Tr("no records file named"));
         const QFileInfo file(where_.filePath);
-        // The program's own folder for records is made on first use; a folder the user named must exist.
-        if (where_.filePath == RecordsDatabase::DefaultFile().filePath)
-            QDir().mkpath(file.absolutePath());
-        if (!file.absoluteDir().exists())
-            return Fail(Tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(file.absolutePath())));
-        database.setDatabaseName(where_.filePath);
-        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs_));
+        if (readOnly_) {
+            // A mistyped path is reported, never made into a new empty database.
+            if (!file.exists()) {
+                missing_ = true;
+                return Fail(Tr("no records database at %1").arg(QDir::toNativeSeparators(where_.filePath)));
+            }
+            if (!file.isFile())
+                return Fail(Tr("%1 is not a records database").arg(QDir::toNativeSeparators(where_.filePath)));
+            database.setDatabaseName(ReadOnlyUri(file));
+            database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                           .arg(busyTimeoutMs_));
+        } else {
+            // The program's own folder for records is made on first use; a folder the user named must exist.
+            if (where_.filePath == RecordsDatabase::DefaultFile().filePath)
+                QDir().mkpath(file.absolutePath());
+            if (!file.absoluteDir().exists())
+                return Fail(Tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(file.absolutePath())));
+            database.setDatabaseName(where_.filePath);
+            database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs_));
+        }
     } else {
         database.setHostName(where_.host);
         if (where_.port != 0)
@@ -213,6 +353,17 @@ bool RecordStore::Open()
         return Fail(reason);
     }
     QString error;
+    if (readOnly_ && dialect_ == SqlDialect::PostgreSql &&
+        !Execute(database, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"), error)) {
+        database.close();
+        return Fail(error);
+    }
+    if (!CheckRecordsDatabase(database)) {
+        database.close();
+        return false;
+    }
+    if (readOnly_)
+        return true;
     if (dialect_ == SqlDialect::Sqlite) {
         // Readers never wait for a writer, and a writer waits its turn instead of failing.
         QSqlQuery pragma(database);
@@ -225,6 +376,7 @@ bool RecordStore::Open()
         database.close();
         return Fail(error);
     }
+    storedVersion_ = kRecordsSchemaVersion;
     return true;
 }
 
@@ -232,7 +384,7 @@ std::optional<qint64> RecordStore::FindRecordKey(const QString& key)
 {
     QSqlQuery query(Connection());
     query.prepare(QStringLiteral("SELECT id FROM runs WHERE record_key = ?"));
-    query.addBindValue(key);
+    query.addBindValue(Encoded(key));
     if (query.exec() && query.next())
         return query.value(0).toLongLong();
     return std::nullopt;
@@ -256,13 +408,16 @@ bool RecordStore::WriteRows(const QString& table, const QStringList& columns, co
         for (std::size_t k = 0; k < count; ++k)
             BindAll(query, rows[first + k]);
         if (!query.exec())
-            return Fail(ErrorText(query.lastError()));
+            return FailQuery(query.lastError());
     }
     return true;
 }
 
 bool RecordStore::Write(const TestRecord& record, qint64* id)
 {
+    refusedForContent_ = false;
+    if (readOnly_)
+        return Fail(Tr("the records database is open to read only"));
     if (!IsOpen() && !Open())
         return false;
     QSqlDatabase database = Connection();
@@ -293,8 +448,10 @@ bool RecordStore::Write(const TestRecord& record, qint64* id)
     content.prepare(QStringLiteral(
         "INSERT INTO test_files (content_hash, content) VALUES (?, ?) ON CONFLICT (content_hash) DO NOTHING"));
     BindAll(content, {record.ContentHash, record.TestContent});
-    if (!content.exec())
-        return abandon(ErrorText(content.lastError()));
+    if (!content.exec()) {
+        FailQuery(content.lastError());
+        return abandon(lastError_);
+    }
 
     QSqlQuery run(database);
     run.prepare(QStringLiteral(
@@ -305,8 +462,10 @@ bool RecordStore::Write(const TestRecord& record, qint64* id)
                   StoredTime(record.RecordedAt), record.SeriesKey, record.RunNumber, RunStatusText(record.Status),
                   record.StatusText, record.ResultLines, record.Station,
                   record.Verdict.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(record.Verdict)});
-    if (!run.exec() || !run.next())
-        return abandon(ErrorText(run.lastError()));
+    if (!run.exec() || !run.next()) {
+        FailQuery(run.lastError());
+        return abandon(lastError_);
+    }
     const qint64 runId = run.value(0).toLongLong();
     run.finish();
 
@@ -318,11 +477,12 @@ bool RecordStore::Write(const TestRecord& record, qint64* id)
         for (int i = 1; i <= kChannelCount; ++i)
             if (const ResultChannel* channel = result.Channel(i))
                 channels.push_back({runId, state.Number, i, state.ChannelLabels[std::size_t(i - 1)], channel->Kind,
-                                    channel->Value, QString::fromLatin1(channel->Unit.c_str())});
+                                    channel->Value, QString::fromLatin1(channel->Unit.data(), qsizetype(channel->Unit.size()))});
         for (int i = 1; i <= kInputCount; ++i)
             if (const ResultInput* input = result.Input(i))
                 inputs.push_back({runId, state.Number, i, state.InputLabels[std::size_t(i - 1)], input->Time,
-                                  QString::fromLatin1(input->TimeText.c_str()), QString::fromLatin1(input->Unit.c_str()),
+                                  QString::fromLatin1(input->TimeText.data(), qsizetype(input->TimeText.size())),
+                                  QString::fromLatin1(input->Unit.data(), qsizetype(input->Unit.size())),
                                   input->FinalOpen ? 1 : 0});
         for (const auto& [input, verdict] : state.Verdicts)
             verdicts.push_back({runId, state.Number, input, Nullable(verdict.ExpectedTime),
@@ -377,7 +537,7 @@ std::vector<RecordSummary> RecordStore::List(const RecordFilter& filter, bool* o
     QSqlQuery query(Connection());
     query.setForwardOnly(true);
     query.prepare(statement);
-    BindAll(query, conditions.values);
+    BindAll(query, conditions.values, false);
     if (filter.Limit > 0)
         query.addBindValue(filter.Limit);
     if (!query.exec()) {
@@ -387,16 +547,16 @@ std::vector<RecordSummary> RecordStore::List(const RecordFilter& filter, bool* o
     while (query.next()) {
         RecordSummary summary;
         summary.Id = query.value(0).toLongLong();
-        summary.TestFile = Text(query.value(1));
-        summary.ContentHash = Text(query.value(2));
-        summary.RelayName = Text(query.value(3));
-        summary.RecordedAt = TimeFromStored(Text(query.value(4)));
-        summary.SeriesKey = Text(query.value(5));
+        summary.TestFile = Read(query.value(1));
+        summary.ContentHash = Read(query.value(2));
+        summary.RelayName = Read(query.value(3));
+        summary.RecordedAt = TimeFromStored(Read(query.value(4)));
+        summary.SeriesKey = Read(query.value(5));
         summary.RunNumber = query.value(6).toInt();
-        summary.Status = RunStatusFromText(Text(query.value(7))).value_or(RunStatus::Failed);
-        summary.StatusText = Text(query.value(8));
-        summary.Verdict = Text(query.value(9));
-        summary.Station = Text(query.value(10));
+        summary.Status = RunStatusFromText(Read(query.value(7))).value_or(RunStatus::Failed);
+        summary.StatusText = Read(query.value(8));
+        summary.Verdict = Read(query.value(9));
+        summary.Station = Read(query.value(10));
         summaries.push_back(std::move(summary));
     }
     if (ok)
@@ -425,20 +585,20 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
     }
     TestRecord record;
     record.Id = id;
-    record.RecordKey = Text(run.value(0));
-    record.TestFile = Text(run.value(1));
-    record.ContentHash = Text(run.value(2));
-    record.TestContent = Text(run.value(3));
-    record.RelayName = Text(run.value(4));
-    record.Description = Text(run.value(5));
-    record.RecordedAt = TimeFromStored(Text(run.value(6)));
-    record.SeriesKey = Text(run.value(7));
+    record.RecordKey = Read(run.value(0));
+    record.TestFile = Read(run.value(1));
+    record.ContentHash = Read(run.value(2));
+    record.TestContent = Read(run.value(3));
+    record.RelayName = Read(run.value(4));
+    record.Description = Read(run.value(5));
+    record.RecordedAt = TimeFromStored(Read(run.value(6)));
+    record.SeriesKey = Read(run.value(7));
     record.RunNumber = run.value(8).toInt();
-    record.Status = RunStatusFromText(Text(run.value(9))).value_or(RunStatus::Failed);
-    record.StatusText = Text(run.value(10));
-    record.ResultLines = Text(run.value(11));
-    record.Station = Text(run.value(12));
-    record.Verdict = Text(run.value(13));
+    record.Status = RunStatusFromText(Read(run.value(9))).value_or(RunStatus::Failed);
+    record.StatusText = Read(run.value(10));
+    record.ResultLines = Read(run.value(11));
+    record.Station = Read(run.value(12));
+    record.Verdict = Read(run.value(13));
 
     std::map<int, RecordedState> states;
     QSqlQuery query(database);
@@ -454,9 +614,9 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
     while (query.next()) {
         RecordedState& state = states[query.value(0).toInt()];
         state.Number = query.value(0).toInt();
-        state.Name = Text(query.value(1));
+        state.Name = Read(query.value(1));
         state.Result.Time = query.value(2).toDouble();
-        state.TimeUnit = Text(query.value(3));
+        state.TimeUnit = Read(query.value(3));
         state.Result.FinalFrequency = query.value(4).toDouble();
         state.Result.PreviousState = static_cast<std::uint8_t>(query.value(5).toInt());
         state.Result.NextState = static_cast<std::uint8_t>(query.value(6).toInt());
@@ -476,9 +636,9 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
         ResultChannel channel;
         channel.Kind = query.value(3).toInt();
         channel.Value = query.value(4).toDouble();
-        channel.Unit = Text(query.value(5)).toLatin1().toStdString();
+        channel.Unit = Read(query.value(5)).toLatin1().toStdString();
         found->second.Result.SetChannel(i, channel);
-        found->second.ChannelLabels[std::size_t(i - 1)] = Text(query.value(2));
+        found->second.ChannelLabels[std::size_t(i - 1)] = Read(query.value(2));
     }
     query.prepare(QStringLiteral(
         "SELECT state_number, input, label, time, time_text, unit, final_open FROM input_results WHERE run_id = ?"));
@@ -494,11 +654,11 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
             continue;
         ResultInput input;
         input.Time = query.value(3).toDouble();
-        input.TimeText = Text(query.value(4)).toLatin1().toStdString();
-        input.Unit = Text(query.value(5)).toLatin1().toStdString();
+        input.TimeText = Read(query.value(4)).toLatin1().toStdString();
+        input.Unit = Read(query.value(5)).toLatin1().toStdString();
         input.FinalOpen = query.value(6).toInt() != 0;
         found->second.Result.SetInput(i, input);
-        found->second.InputLabels[std::size_t(i - 1)] = Text(query.value(2));
+        found->second.InputLabels[std::size_t(i - 1)] = Read(query.value(2));
     }
     query.prepare(QStringLiteral(
         "SELECT state_number, input, expected_time, tolerance_absolute, tolerance_percent, verdict, deviation"
@@ -516,7 +676,7 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
         verdict.ExpectedTime = OptionalDouble(query.value(2));
         verdict.ToleranceAbsolute = OptionalDouble(query.value(3));
         verdict.TolerancePercent = OptionalDouble(query.value(4));
-        verdict.Verdict = Text(query.value(5));
+        verdict.Verdict = Read(query.value(5));
         verdict.Deviation = OptionalDouble(query.value(6));
         found->second.Verdicts[query.value(1).toInt()] = verdict;
     }
@@ -546,10 +706,10 @@ std::vector<OperatePoint> RecordStore::OperateTimes(const QString& testFile, int
     QSqlQuery query(Connection());
     query.setForwardOnly(true);
     query.prepare(statement);
-    query.addBindValue(testFile);
+    query.addBindValue(Encoded(testFile));
     query.addBindValue(stateNumber);
     query.addBindValue(input);
-    BindAll(query, conditions.values);
+    BindAll(query, conditions.values, false);
     if (!query.exec()) {
         Fail(ErrorText(query.lastError()));
         return points;
@@ -557,16 +717,16 @@ std::vector<OperatePoint> RecordStore::OperateTimes(const QString& testFile, int
     while (query.next()) {
         OperatePoint point;
         point.RecordId = query.value(0).toLongLong();
-        point.RecordedAt = TimeFromStored(Text(query.value(1)));
+        point.RecordedAt = TimeFromStored(Read(query.value(1)));
         point.RunNumber = query.value(2).toInt();
-        point.Status = RunStatusFromText(Text(query.value(3))).value_or(RunStatus::Failed);
+        point.Status = RunStatusFromText(Read(query.value(3))).value_or(RunStatus::Failed);
         point.Time = query.value(4).toDouble();
-        point.TimeText = Text(query.value(5));
-        point.Unit = Text(query.value(6));
+        point.TimeText = Read(query.value(5));
+        point.Unit = Read(query.value(6));
         point.Verdict.ExpectedTime = OptionalDouble(query.value(7));
         point.Verdict.ToleranceAbsolute = OptionalDouble(query.value(8));
         point.Verdict.TolerancePercent = OptionalDouble(query.value(9));
-        point.Verdict.Verdict = Text(query.value(10));
+        point.Verdict.Verdict = Read(query.value(10));
         point.Verdict.Deviation = OptionalDouble(query.value(11));
         points.push_back(std::move(point));
     }
@@ -575,14 +735,14 @@ std::vector<OperatePoint> RecordStore::OperateTimes(const QString& testFile, int
     return points;
 }
 
-static QStringList DistinctColumn(RecordStore& store, const QString& statement)
+QStringList RecordStore::DistinctColumn(const QString& statement)
 {
     QStringList values;
-    QSqlQuery query(store.Connection());
+    QSqlQuery query(Connection());
     query.setForwardOnly(true);
     if (query.exec(statement))
         while (query.next())
-            values << Text(query.value(0));
+            values << Read(query.value(0));
     return values;
 }
 
@@ -590,14 +750,14 @@ QStringList RecordStore::Relays()
 {
     if (!IsOpen() && !Open())
         return {};
-    return DistinctColumn(*this, QStringLiteral("SELECT DISTINCT relay_name FROM runs ORDER BY relay_name"));
+    return DistinctColumn(QStringLiteral("SELECT DISTINCT relay_name FROM runs ORDER BY relay_name"));
 }
 
 QStringList RecordStore::TestFiles()
 {
     if (!IsOpen() && !Open())
         return {};
-    return DistinctColumn(*this, QStringLiteral("SELECT DISTINCT test_file FROM runs ORDER BY test_file"));
+    return DistinctColumn(QStringLiteral("SELECT DISTINCT test_file FROM runs ORDER BY test_file"));
 }
 
 }  // namespace kov

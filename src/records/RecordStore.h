@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -66,8 +67,14 @@ public:
     // How long SQLite waits for another program's write to end before giving up (default 10 s).
     void SetBusyTimeout(int milliseconds) { busyTimeoutMs_ = milliseconds; }
 
-    // Connects and creates or upgrades the tables. False with LastError() when the database is
-    // missing, unreachable, refuses the login or was made by a newer program.
+    // A store that only reads: the file or server is opened read-only, nothing is created, upgraded
+    // or switched (an SQLite file keeps its journal mode); set before Open.
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool ReadOnly() const { return readOnly_; }
+
+    // Connects and creates or upgrades the tables (read-only: checks them). False with LastError()
+    // when the database is missing, unreachable, refuses the login, is not a records database or
+    // was made by a newer program.
     bool Open();
     void Close();
     bool IsOpen() const;
@@ -78,6 +85,11 @@ public:
     const QString& LastError() const { return lastError_; }
     // The last Open failed because the server wants a password it did not get (or a wrong one).
     bool PasswordWanted() const { return passwordWanted_; }
+    // The last read-only Open found no file at the path.
+    bool Missing() const { return missing_; }
+    // The last Write failed because the database refused the record itself (a value or a rule of
+    // the database), not because it is away: writing it again would fail again.
+    bool RefusedForContent() const { return refusedForContent_; }
 
     // Writes the record in one transaction. A record whose key is already stored is not written
     // again (true, with its id). False with LastError(); then nothing of it is stored.
@@ -99,6 +111,10 @@ public:
 
 private:
     bool Fail(const QString& text);
+    bool FailQuery(const QSqlError& error);
+    bool CheckRecordsDatabase(QSqlDatabase& database);
+    QString Read(const QVariant& value) const;
+    QStringList DistinctColumn(const QString& statement);
     bool WriteRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
     std::optional<qint64> FindRecordKey(const QString& key);
 
@@ -108,6 +124,10 @@ private:
     QString lastError_;
     int busyTimeoutMs_ = 10000;
     bool passwordWanted_ = false;
+    bool readOnly_ = false;
+    bool missing_ = false;
+    bool refusedForContent_ = false;
+    int storedVersion_ = kRecordsSchemaVersion;
 };
 
 // Timestamps as stored: ISO 8601 in UTC with milliseconds, so text order is time order.

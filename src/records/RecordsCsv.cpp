@@ -1,5 +1,7 @@
 #include "records/RecordsCsv.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace kov {
@@ -93,6 +95,31 @@ QStringList CsvLines(const TestRecord& record)
     if (record.States.empty())
         lines << CsvLine(head + QStringList(14, QString()));
     return lines;
+}
+
+ExportTarget ClassifyExportTarget(const QString& path, const RecordsDatabase& database)
+{
+    const QFileInfo target(path);
+    if (!target.exists() && !target.isSymLink())
+        return ExportTarget::NewFile;
+    if (!database.IsServer() && !database.filePath.isEmpty()) {
+        // The same file by any name: a link, a relative path, another spelling.
+        const QString file = QFileInfo(database.filePath).canonicalFilePath();
+        const QString aimed = target.canonicalFilePath();
+        if (!aimed.isEmpty() && !file.isEmpty())
+            for (const char* journal : {"", "-wal", "-shm", "-journal"})
+                if (aimed == file + QLatin1String(journal))
+                    return ExportTarget::TheDatabase;
+    }
+    if (!target.isFile())
+        return ExportTarget::OtherFile;
+    if (target.size() == 0)
+        return ExportTarget::NewFile;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ExportTarget::OtherFile;
+    const QByteArray header = CsvLine(CsvHeader()).toUtf8() + "\r\n";
+    return file.read(header.size()) == header ? ExportTarget::EarlierExport : ExportTarget::OtherFile;
 }
 
 bool ExportCsv(RecordStore& store, const RecordFilter& filter, const QString& path, QString& error, int* rows)

@@ -25,6 +25,15 @@ QStringList CsvHeader();
 // The lines of one record (without line ends).
 QStringList CsvLines(const TestRecord& record);
 
+// What an export would replace at a path.
+enum class ExportTarget {
+    NewFile,        // nothing there (or an empty file)
+    EarlierExport,  // a CSV of test records this program wrote (its first line is the header)
+    OtherFile,      // anything else: replaced only when the user says so
+    TheDatabase,    // the records database being read, or one of its journal files: never replaced
+};
+ExportTarget ClassifyExportTarget(const QString& path, const RecordsDatabase& database);
+
 // Writes the records the filter lets through to path (temporary file renamed over it). False with a
 // reason; rows (when given) gets the number of data lines.
 bool ExportCsv(RecordStore& store, const RecordFilter& filter, const QString& path, QString& error,

@@ -5,6 +5,7 @@
 // is written as always, whatever happens here.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ struct RecordOutcome {
     Kind kind = Kind::Written;
     qint64 id = 0;               // when written
     int earlierWritten = 0;      // kept records of earlier runs written now
+    QStringList rejected;        // kept records the database refused, set aside (one sentence each)
     QString message;             // for the user: empty when written without anything to say
 };
 
@@ -41,8 +43,9 @@ public:
     // The record of one run of the test (see MakeRunRecord) written or kept.
     RecordOutcome RecordRun(const RTA_Test& test, const std::vector<std::string>& lines, const QString& seriesKey,
                             int runNumber, RunStatus status, const QString& statusText = {});
-    // Writes what the spool holds; how many were written, with the reason in error when some remain.
-    int FlushSpool(QString& error);
+    // Writes what the spool holds; how many were written, with the reason in error when some remain
+    // and a sentence in rejected (when given) for each record the database refused and set aside.
+    int FlushSpool(QString& error, QStringList* rejected = nullptr);
 
     RecordSpool& Spool() { return spool_; }
     // Nullptr when the setting could not be read (SettingError() says why).

@@ -3,7 +3,11 @@
 
 #include "RecordsTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSqlQuery>
+
+#include <thread>
 #include <QSqlQuery>
 
 #include "records/RecordSchema.h"
@@ -135,6 +139,92 @@ TEST_P(SpoolTest, AnUnreadableSpoolFileIsSetAsideNotDeleted)
     const auto outcome = RecordSeries(recorder, 1, 1, QStringLiteral("s"))[0];
     EXPECT_EQ(outcome.kind, RecordOutcome::Kind::Written);
     EXPECT_TRUE(QFile::exists(bad.fileName() + QStringLiteral(".bad")));
+}
+
+// A record the database refuses for what it holds (here a rule of the database; before texts were
+// encoded, a NUL in a test's text) is set aside with a message, and the records after it are written.
+TEST_P(SpoolTest, ARecordTheDatabaseRefusesIsSetAsideAndTheOthersAreWritten)
+{
+    {
+        auto store = OpenStore();
+        QSqlDatabase connection = store->Connection();
+        QString error;
+        ASSERT_TRUE(Execute(connection,
+                            IsServer() ? QStringLiteral("ALTER TABLE runs ADD CONSTRAINT no_refused CHECK (relay_name <> 'REFUSED')")
+                                       : QStringLiteral("CREATE TRIGGER no_refused BEFORE INSERT ON runs WHEN "
+                                                        "NEW.relay_name = 'REFUSED' BEGIN SELECT RAISE(ABORT, "
+                                                        "'refused'); END"),
+                            error))
+            << error.toStdString();
+    }
+    RTA_Test test = SampleTest();
+    RunRecorder recorder(database_, SpoolFolder());
+    RecordSpool& spool = recorder.Spool();
+    QString error;
+    for (int run = 1; run <= 3; ++run) {
+        TestRecord record = MakeRunRecord(test, RunLines(), QStringLiteral("s"), run, RunStatus::Completed);
+        record.RecordedAt = record.RecordedAt.addMSecs(run);
+        record.Description = QStringLiteral("NUL") + QChar(0) + QStringLiteral("in the text");
+        if (run == 2)
+            record.RelayName = QStringLiteral("REFUSED");
+        ASSERT_TRUE(spool.Add(record, error)) << error.toStdString();
+    }
+    // The run after them: the kept ones first, the refused one set aside, this one written too.
+    TestRecord fourth = MakeRunRecord(test, RunLines(), QStringLiteral("s"), 4, RunStatus::Completed);
+    fourth.RecordedAt = fourth.RecordedAt.addSecs(1);
+    const RecordOutcome outcome = recorder.Record(fourth);
+    EXPECT_EQ(outcome.kind, RecordOutcome::Kind::Written) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.earlierWritten, 2);
+    ASSERT_EQ(outcome.rejected.size(), 1);
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("refused the test record of run 2"))) << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("set aside in"))) << outcome.message.toStdString();
+    EXPECT_FALSE(outcome.message.contains(QLatin1Char('\n')));
+    EXPECT_EQ(spool.PendingCount(), 0);
+    EXPECT_EQ(QDir(spool.RejectedFolder()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(StoredRunNumbers(), (std::vector<int>{1, 3, 4}));
+
+    // A run the database refuses itself is kept all the same and said to be refused, not "away".
+    TestRecord refused = MakeRunRecord(test, RunLines(), QStringLiteral("s"), 5, RunStatus::Completed);
+    refused.RelayName = QStringLiteral("REFUSED");
+    const RecordOutcome fifth = recorder.Record(refused);
+    EXPECT_EQ(fifth.kind, RecordOutcome::Kind::Kept);
+    EXPECT_TRUE(fifth.message.contains(QStringLiteral("refused the test record of this run"))) << fifth.message.toStdString();
+    EXPECT_FALSE(fifth.message.contains(QStringLiteral("available again"))) << fifth.message.toStdString();
+    const RecordOutcome sixth = RecordSeries(recorder, 6, 6, QStringLiteral("s"))[0];
+    EXPECT_EQ(sixth.kind, RecordOutcome::Kind::Written) << sixth.message.toStdString();
+    EXPECT_EQ(QDir(spool.RejectedFolder()).entryList(QDir::Files).size(), 2);
+}
+
+// Two programs emptying one spool at once each say how many they wrote, and the two add up.
+TEST_P(SpoolTest, TwoFlushesSideBySideCountEachRecordOnce)
+{
+    OpenStore();
+    constexpr int kKept = 40;
+    {
+        RecordSpool spool(SpoolFolder());
+        const RTA_Test test = SampleTest();
+        QString error;
+        for (int run = 1; run <= kKept; ++run) {
+            TestRecord record = MakeRunRecord(test, RunLines(), QStringLiteral("s"), run, RunStatus::Completed);
+            record.RecordedAt = record.RecordedAt.addMSecs(run);
+            ASSERT_TRUE(spool.Add(record, error)) << error.toStdString();
+        }
+    }
+    int written[2] = {0, 0};
+    QString errors[2];
+    std::vector<std::thread> flushes;
+    for (int i = 0; i < 2; ++i)
+        flushes.emplace_back([&, i] {
+            RunRecorder recorder(database_, SpoolFolder());
+            written[i] = recorder.FlushSpool(errors[i]);
+        });
+    for (std::thread& flush : flushes)
+        flush.join();
+    EXPECT_TRUE(errors[0].isEmpty()) << errors[0].toStdString();
+    EXPECT_TRUE(errors[1].isEmpty()) << errors[1].toStdString();
+    EXPECT_EQ(written[0] + written[1], kKept);
+    EXPECT_EQ(StoredRunNumbers().size(), std::size_t(kKept));
+    EXPECT_EQ(RecordSpool(SpoolFolder()).PendingCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SpoolTest, ::testing::Values(Backend{"sqlite"}, Backend{"postgresql"}),

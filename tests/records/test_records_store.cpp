@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -223,6 +225,114 @@ TEST_P(RecordsTest, ADatabaseOfANewerProgramIsRefusedAndLeftAlone)
     EXPECT_TRUE(store.LastError().contains(QStringLiteral("newer program"))) << store.LastError().toStdString();
 }
 
+// Texts as the core keeps them: any byte 0x00-0xFF as the Latin-1 character of that number.
+QString EveryByte()
+{
+    QString text;
+    for (int b = 0; b <= 0xFF; ++b)
+        text += QChar(b);
+    return text;
+}
+
+TEST_P(RecordsTest, EveryByteOfEveryTextReadsBackAsItWas)
+{
+    auto store = OpenStore();
+    const RTA_Test test = SampleTest();
+    const QString bytes = EveryByte();
+    // A NUL at the start, in the middle and at the end; escapes a driver or a LIKE might read.
+    const QStringList texts = {bytes, QStringLiteral("a\\0b\\\\c") + QChar(0), QChar(0) + QStringLiteral("'\"%_\\")};
+    for (const QString& text : texts) {
+        TestRecord record = MakeRunRecord(test, RunLines(), {}, 1, RunStatus::Stopped);
+        record.TestFile = QStringLiteral("/tests/") + text + QStringLiteral(".rta");
+        record.TestContent = text;
+        record.ContentHash = ContentHash(text);
+        record.RelayName = text;
+        record.Description = text;
+        record.StatusText = text;
+        record.ResultLines = text;
+        record.Station = text;
+        ASSERT_FALSE(record.States.empty());
+        for (RecordedState& state : record.States) {
+            state.Name = text;
+            state.TimeUnit = text;
+            state.ChannelLabels[0] = text;
+            state.InputLabels[0] = text;
+            if (const ResultInput* existing = state.Result.Input(1)) {
+                ResultInput input = *existing;
+                input.TimeText = text.toLatin1().toStdString();
+                input.Unit = text.toLatin1().toStdString();
+                state.Result.SetInput(1, input);
+            }
+        }
+        qint64 id = 0;
+        ASSERT_TRUE(store->Write(record, &id)) << store->LastError().toStdString();
+        const auto loaded = store->Load(id);
+        ASSERT_TRUE(loaded) << store->LastError().toStdString();
+        TestRecord expected = record;
+        expected.Id = id;
+        EXPECT_EQ(*loaded, expected);
+        EXPECT_EQ(loaded->RelayName, text);
+        // The filters find the text as it was given.
+        RecordFilter byRelay;
+        byRelay.Relay = text;
+        const auto found = store->List(byRelay);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].Id, id);
+        EXPECT_EQ(found[0].TestFile, record.TestFile);
+        EXPECT_TRUE(store->Relays().contains(text));
+        RecordFilter byTest;
+        byTest.Test = text.mid(0, 6);
+        EXPECT_FALSE(store->List(byTest).empty());
+        EXPECT_EQ(store->OperateTimes(record.TestFile, record.States[0].Number, 1, {}).size(), 1u);
+    }
+}
+
+TEST_P(RecordsTest, TextsWrittenBeforeTheyWereEncodedReadBackAfterTheUpgrade)
+{
+    {
+        QSqlDatabase connection = QSqlDatabase::addDatabase(
+            IsServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("version-2"));
+        if (IsServer()) {
+            connection.setHostName(database_.host);
+            connection.setPort(database_.port);
+            connection.setUserName(database_.userName);
+            connection.setDatabaseName(database_.databaseName);
+        } else {
+            connection.setDatabaseName(database_.filePath);
+        }
+        ASSERT_TRUE(connection.open());
+        const SqlDialect dialect = IsServer() ? SqlDialect::PostgreSql : SqlDialect::Sqlite;
+        QString error;
+        ASSERT_TRUE(UpgradeSchema(connection, dialect, 2, error)) << error.toStdString();
+        QSqlQuery insert(connection);
+        insert.prepare(QStringLiteral("INSERT INTO test_files VALUES ('h', ?)"));
+        insert.addBindValue(QStringLiteral("C:\\tests\\0\\\\x"));
+        ASSERT_TRUE(insert.exec());
+        insert.prepare(QStringLiteral(
+            "INSERT INTO runs (record_key, test_file, content_hash, relay_name, description, recorded_at, series_key,"
+            " run_number, status, status_text, result_lines, station) VALUES ('k1', ?, 'h', ?, '',"
+            " '2025-01-02T03:04:05.000Z', 's', 1, 'completed', '', '', 'pc')"));
+        insert.addBindValue(QStringLiteral("C:\\tests\\ocf.rta"));
+        insert.addBindValue(QStringLiteral("RELAY \\0 \\\\"));
+        ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+        connection.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("version-2"));
+    // Read as it stands, without upgrading, and after the upgrade: the same texts.
+    for (const bool readOnly : {true, false}) {
+        RecordStore store(database_);
+        store.SetReadOnly(readOnly);
+        ASSERT_TRUE(store.Open()) << store.LastError().toStdString();
+        const auto runs = store.List({});
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].RelayName, QStringLiteral("RELAY \\0 \\\\"));
+        const auto loaded = store.Load(runs[0].Id);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->TestFile, QStringLiteral("C:\\tests\\ocf.rta"));
+        EXPECT_EQ(loaded->TestContent, QStringLiteral("C:\\tests\\0\\\\x"));
+    }
+}
+
 TEST_P(RecordsTest, TwoProgramsRecordingAtOnceBothLand)
 {
     OpenStore();  // the tables exist before the two start, as after any first run
@@ -248,6 +358,89 @@ TEST_P(RecordsTest, TwoProgramsRecordingAtOnceBothLand)
         ASSERT_TRUE(other->Write(MakeRunRecord(test, RunLines(), {}, run, RunStatus::Completed)));
     }
     EXPECT_EQ(other->List({}).size(), std::size_t(2 * kEach + 10));
+}
+
+// Reading never changes an SQLite file: no new file for a mistyped path, no tables in another
+// program's database, no journal mode switched; a file that is not a records database is named so.
+TEST(RecordsReadOnly, AFileIsReadAsItIsOrRefusedPlainly)
+{
+    Application();
+    QTemporaryDir folder;
+    auto open = [&](const QString& name, bool readOnly, QString& error) {
+        RecordsDatabase database;
+        database.filePath = folder.filePath(name);
+        RecordStore store(database);
+        store.SetReadOnly(readOnly);
+        const bool ok = store.Open();
+        error = store.LastError();
+        return ok;
+    };
+    {
+        // Another program's database, in its own journal mode.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
+        other.setDatabaseName(folder.filePath(QStringLiteral("other.db")));
+        ASSERT_TRUE(other.open());
+        QString error;
+        ASSERT_TRUE(Execute(other, QStringLiteral("CREATE TABLE parts (name TEXT)"), error));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+    {
+        QFile text(folder.filePath(QStringLiteral("notes.txt")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a database at all, just some notes of the engineer\n");
+    }
+    const QByteArray otherBefore = [&] {
+        QFile file(folder.filePath(QStringLiteral("other.db")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    struct Case {
+        const char* file;
+        bool readOnly;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"mistyped.sqlite", true, "no records database at "},
+        {"other.db", true, "another program's database"},
+        {"other.db", false, "another program's database"},
+        {"notes.txt", true, "is not a records database"},
+        {"notes.txt", false, "is not a records database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.readOnly ? " read-only" : " to write"));
+        QString error;
+        EXPECT_FALSE(open(QString::fromLatin1(c.file), c.readOnly, error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << error.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("mistyped.sqlite"))));
+    QFile other(folder.filePath(QStringLiteral("other.db")));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), otherBefore);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("other.db-wal"))));
+
+    // A records database kept in its rollback journal mode stays in it when only read.
+    QString error;
+    ASSERT_TRUE(open(QStringLiteral("records.sqlite"), false, error)) << error.toStdString();
+    {
+        QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
+        connection.setDatabaseName(folder.filePath(QStringLiteral("records.sqlite")));
+        ASSERT_TRUE(connection.open());
+        ASSERT_TRUE(Execute(connection, QStringLiteral("PRAGMA journal_mode=DELETE"), error));
+        connection.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("journal"));
+    RecordsDatabase database;
+    database.filePath = folder.filePath(QStringLiteral("records.sqlite"));
+    RecordStore reader(database);
+    reader.SetReadOnly(true);
+    ASSERT_TRUE(reader.Open()) << reader.LastError().toStdString();
+    EXPECT_TRUE(reader.List({}).empty());
+    QSqlQuery mode(reader.Connection());
+    ASSERT_TRUE(mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next());
+    EXPECT_EQ(mode.value(0).toString(), QStringLiteral("delete"));
+    mode.finish();
+    EXPECT_FALSE(reader.Write(MakeRunRecord(SampleTest(), RunLines(), {}, 1, RunStatus::Completed)));
 }
 
 // A department server that asks for a password: the address and the settings never hold it, the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -79,6 +80,7 @@ const char* KindName(RelayElement::Kind kind)
     case RelayElement::Kind::OverFrequency: return "overfreq";
     case RelayElement::Kind::UnderFrequency: return "underfreq";
     case RelayElement::Kind::Mho: return "mho";
+    case RelayElement::Kind::Quad: return "quad";
     case RelayElement::Kind::Loopback: return "loopback";
     }
     return "";
@@ -100,6 +102,105 @@ double Smallest(const RelayElement& e, const RelayQuantities& q)
     return e.channels.empty() ? 0 : value;
 }
 
+
+constexpr const char* LoopNames[6] = {"A-N", "B-N", "C-N", "A-B", "B-C", "C-A"};
+
+// "all", "earth", "phase" or a list of loops "A-N,B-C"; 0 when a name is unknown.
+unsigned ReadLoops(const std::string& text)
+{
+    const std::string upper = UpperCase(text);
+    if (upper == "ALL") return 0x3F;
+    if (upper == "EARTH") return 0x07;
+    if (upper == "PHASE") return 0x38;
+    unsigned loops = 0;
+    std::vector<std::string> names;
+    SplitFields(upper, ',', names);
+    for (const std::string& name : names) {
+        unsigned bit = 0;
+        for (unsigned k = 0; k < 6; ++k)
+            if (name == LoopNames[k] || (k >= 3 && name.size() == 3 && name[0] == LoopNames[k][2] && name[2] == LoopNames[k][0]))
+                bit = 1u << k;
+        if (bit == 0) return 0;
+        loops |= bit;
+    }
+    return loops;
+}
+
+std::string LoopsText(unsigned loops)
+{
+    if (loops == 0x3F) return "all";
+    std::string text;
+    for (unsigned k = 0; k < 6; ++k)
+        if (loops & (1u << k)) text += (text.empty() ? "" : ",") + std::string(LoopNames[k]);
+    return text;
+}
+
+using Complex = std::complex<double>;
+constexpr double Radian = 3.14159265358979323846 / 180;
+
+Complex PhasorOf(const RelayQuantities& q, int channel)
+{
+    const auto c = static_cast<std::size_t>(channel - 1);
+    return std::polar(q.magnitude[c], q.phase[c] * Radian);
+}
+
+// Whether the impedance lies inside the element's characteristic; `factor` widens it (the drop-out
+// of a picked-up element and the tolerance on settings).
+bool InsideCharacteristic(const RelayElement& e, Complex z, double factor)
+{
+    if (e.kind == RelayElement::Kind::Mho) {
+        const Complex direction = std::polar(1.0, e.angle * Radian);
+        const Complex centre = (e.reach - e.offset) / 2 * direction;
+        return std::abs(z - centre) <= (e.reach + e.offset) / 2 * factor;
+    }
+    // Quadrilateral: below the reactance line, between the two resistive lines drawn parallel to the
+    // line angle, and inside the directional lines at -15 and 115 degrees.
+    const double r = z.real(), x = z.imag();
+    const double tangent = std::tan(e.angle * Radian);
+    const double along = std::abs(tangent) > 1e-12 ? r - x / tangent : r;
+    if (x > e.reactiveReach * factor || std::abs(along) > e.resistiveReach * factor)
+        return false;
+    if (std::abs(z) < 1e-12)
+        return true;
+    const double degrees = std::arg(z) / Radian;
+    return degrees >= -15 - 1e-9 && degrees <= 115 + 1e-9;
+}
+
+// The measured loops of an impedance element: true when any loop with enough current lies inside.
+bool ImpedanceOperates(const RelayElement& e, const RelayQuantities& q, double factor, double minimumCurrent)
+{
+    if (e.voltageChannel > 0) {
+        const Complex v = PhasorOf(q, e.voltageChannel), i = PhasorOf(q, e.currentChannel);
+        if (std::abs(i) <= 0 || std::abs(i) < minimumCurrent)
+            return false;
+        return InsideCharacteristic(e, v / i, factor);
+    }
+    std::array<Complex, 3> v, i;
+    for (std::size_t k = 0; k < 3; ++k) {
+        v[k] = PhasorOf(q, e.voltageChannels[k]);
+        i[k] = PhasorOf(q, e.currentChannels[k]);
+    }
+    const Complex k0 = std::polar(e.k0Magnitude, e.k0Angle * Radian);
+    const Complex residual = i[0] + i[1] + i[2];
+    for (unsigned loop = 0; loop < 6; ++loop) {
+        if (!(e.loops & (1u << loop)))
+            continue;
+        Complex voltage, current;
+        if (loop < 3) {
+            voltage = v[loop];
+            current = i[loop] + k0 * residual;
+        } else {
+            const std::size_t x = loop - 3, y = (loop - 2) % 3;
+            voltage = v[x] - v[y];
+            current = i[x] - i[y];
+        }
+        if (std::abs(current) <= 0 || std::abs(current) < minimumCurrent)
+            continue;
+        if (InsideCharacteristic(e, voltage / current, factor))
+            return true;
+    }
+    return false;
+}
 }  // namespace
 
 const char* const RelayModel::DefaultText =
@@ -223,6 +324,7 @@ bool RelayModel::Parse(std::string_view text, RelayModel& model, std::string& er
         else if (keyword == "UNDERFREQ") element.kind = RelayElement::Kind::UnderFrequency;
         else if (keyword == "LOOPBACK") element.kind = RelayElement::Kind::Loopback;
         else if (keyword == "MHO") element.kind = RelayElement::Kind::Mho;
+        else if (keyword == "QUAD") element.kind = RelayElement::Kind::Quad;
         else return fail("unknown keyword " + words[0]);
 
         double input = 0;
@@ -252,11 +354,37 @@ bool RelayModel::Parse(std::string_view text, RelayModel& model, std::string& er
             result.Add(std::move(element));
             continue;
         }
-        if (element.kind == RelayElement::Kind::Mho) {
-            double voltage = 0, current = 0;
-            if (!number("VOLTAGE", 0, true, voltage) || !number("CURRENT", 0, true, current) ||
-                !number("REACH", 0, true, element.reach) || !number("DELAY", 0, false, delayMs) ||
-                !number("MINIMUM", 0, false, element.minimumCurrent) || !number("DROPOUT", 1.05, false, element.dropout))
+        if (element.kind == RelayElement::Kind::Mho || element.kind == RelayElement::Kind::Quad) {
+            const bool mho = element.kind == RelayElement::Kind::Mho;
+            std::vector<int> voltages, currents;
+            auto channelsOf = [&](const char* key, std::vector<int>& list) {
+                auto it = values.find(key);
+                if (it == values.end())
+                    return fail(std::string("missing ") + key);
+                if (!ReadChannelList(it->second, list))
+                    return fail("voltage and current must be channels 1 to 12");
+                if (list.size() != 1 && list.size() != 3)
+                    return fail(std::string(key) + " must be one channel or three (A, B, C): " + it->second);
+                values.erase(it);
+                return true;
+            };
+            if (!channelsOf("VOLTAGE", voltages) || !channelsOf("CURRENT", currents))
+                return false;
+            if (voltages.size() != currents.size())
+                return fail("voltage and current need as many channels");
+            if (mho) {
+                if (!number("REACH", 0, true, element.reach) || !number("OFFSET", 0, false, element.offset))
+                    return false;
+                if (element.reach <= 0)
+                    return fail("reach must be above 0");
+            } else {
+                if (!number("R", 0, true, element.resistiveReach) || !number("X", 0, true, element.reactiveReach))
+                    return false;
+                if (element.resistiveReach <= 0 || element.reactiveReach <= 0)
+                    return fail("r and x must be above 0");
+            }
+            if (!number("DELAY", 0, false, delayMs) || !number("MINIMUM", 0, false, element.minimumCurrent) ||
+                !number("DROPOUT", 1.05, false, element.dropout))
                 return false;
             if (auto it = values.find("ANGLE"); it != values.end()) {
                 const auto value = ReadFloat(it->second);
@@ -265,15 +393,35 @@ bool RelayModel::Parse(std::string_view text, RelayModel& model, std::string& er
                 element.angle = *value;
                 values.erase(it);
             }
-            if (voltage != std::trunc(voltage) || voltage < 1 || voltage > ChannelCount || current != std::trunc(current) ||
-                current < 1 || current > ChannelCount)
-                return fail("voltage and current must be channels 1 to 12");
-            if (element.reach <= 0)
-                return fail("reach must be above 0");
+            if (auto it = values.find("K0"); it != values.end()) {
+                // "0.8" or "0.8@-5": magnitude at an angle in degrees.
+                const auto at = it->second.find('@');
+                const auto magnitude = ReadFloat(it->second.substr(0, at));
+                const auto angle = at == std::string::npos ? std::optional<double>(0.0) : ReadFloat(it->second.substr(at + 1));
+                if (!magnitude || !angle || !std::isfinite(*magnitude) || !std::isfinite(*angle) || *magnitude < 0)
+                    return fail("bad value for K0: " + it->second);
+                element.k0Magnitude = *magnitude;
+                element.k0Angle = *angle;
+                values.erase(it);
+            }
+            element.loops = 0x3F;
+            if (auto it = values.find("LOOPS"); it != values.end()) {
+                element.loops = ReadLoops(it->second);
+                if (element.loops == 0)
+                    return fail("loops must be all, earth, phase or a list like A-N,B-C: " + it->second);
+                values.erase(it);
+            }
             if (element.dropout < 1)
-                return fail("dropout of a mho element must be 1 or more");
-            element.voltageChannel = static_cast<int>(voltage);
-            element.currentChannel = static_cast<int>(current);
+                return fail("dropout of an impedance element must be 1 or more");
+            if (voltages.size() == 1) {
+                element.voltageChannel = voltages[0];
+                element.currentChannel = currents[0];
+            } else {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    element.voltageChannels[k] = voltages[k];
+                    element.currentChannels[k] = currents[k];
+                }
+            }
             element.delayTicks = MsToTicks(delayMs);
             if (!unknownKeys())
                 return false;
@@ -363,9 +511,17 @@ std::string RelayModel::FormatHelp()
         "        LTI 120/1; integrated tick by tick while I changes, instant reset\n"
         "  overfreq / underfreq input=N pickup=HZ delay=MS [channels=L block=B] [dropout=1]\n"
         "        definite time on the generated frequency\n"
-        "  mho   input=N voltage=V current=I reach=OHM [angle=75] [delay=MS] [minimum=A] [dropout=1.05]\n"
-        "        impedance circle through the origin with diameter OHM at the angle, Z = V / I of\n"
-        "        channels V and I (phase angles as set); no operation below the current A\n"
+        "  mho   input=N voltage=V current=I reach=OHM [angle=75] [offset=OHM] [delay=MS] [minimum=A]\n"
+        "        [dropout=1.05] [k0=M@DEG] [loops=all|earth|phase|A-N,B-C,...]\n"
+        "        impedance circle from OHM forward at the angle to the offset behind the origin. One\n"
+        "        voltage and one current channel: Z = V / I. Three of each (VA,VB,VC and IA,IB,IC):\n"
+        "        the loops of the fault, phase-earth V / (I + k0 (IA + IB + IC)), phase-phase\n"
+        "        (Vx - Vy) / (Ix - Iy); operates when any measured loop lies inside; no operation on\n"
+        "        a loop current below A\n"
+        "  quad  input=N voltage=V current=I r=OHM x=OHM [angle=75] [delay=MS] [minimum=A] [dropout=1.05]\n"
+        "        [k0=M@DEG] [loops=...]\n"
+        "        quadrilateral: X up to x, R within +-r measured parallel to the line angle, between\n"
+        "        the directional lines at -15 and 115 degrees; loops as for mho\n"
         "  loopback input=N output=M [delay=MS]\n"
         "        the input closes MS after contact output M closes and opens when it opens\n"
         "An input is closed while any element driving it has its contact closed. The KTU reports an\n"
@@ -384,9 +540,19 @@ std::string RelayModel::Describe() const
         std::string line = std::string(KindName(e.kind)) + " input=" + std::to_string(e.input);
         if (e.kind == RelayElement::Kind::Loopback) {
             line += " output=" + std::to_string(e.output) + " delay=" + Number(e.delayTicks / 10.0);
-        } else if (e.kind == RelayElement::Kind::Mho) {
-            line += " voltage=" + std::to_string(e.voltageChannel) + " current=" + std::to_string(e.currentChannel) +
-                    " reach=" + Number(e.reach) + " angle=" + Number(e.angle) + " delay=" + Number(e.delayTicks / 10.0) +
+        } else if (e.kind == RelayElement::Kind::Mho || e.kind == RelayElement::Kind::Quad) {
+            if (e.voltageChannel > 0) {
+                line += " voltage=" + std::to_string(e.voltageChannel) + " current=" + std::to_string(e.currentChannel);
+            } else {
+                line += " voltage=" + ChannelListText({e.voltageChannels.begin(), e.voltageChannels.end()}) +
+                        " current=" + ChannelListText({e.currentChannels.begin(), e.currentChannels.end()}) +
+                        " loops=" + LoopsText(e.loops) + " k0=" + Number(e.k0Magnitude) + "@" + Number(e.k0Angle);
+            }
+            if (e.kind == RelayElement::Kind::Mho)
+                line += " reach=" + Number(e.reach) + (e.offset > 0 ? " offset=" + Number(e.offset) : std::string());
+            else
+                line += " r=" + Number(e.resistiveReach) + " x=" + Number(e.reactiveReach);
+            line += " angle=" + Number(e.angle) + " delay=" + Number(e.delayTicks / 10.0) +
                     " minimum=" + Number(e.minimumCurrent) + " dropout=" + Number(e.dropout);
         } else {
             if (!e.channels.empty())
@@ -456,22 +622,11 @@ RelayModel::ElementState RelayModel::Step(const RelayElement& e, const ElementSt
                                     : value <= threshold * (1 + FrequencyTolerance));
         break;
     }
-    case RelayElement::Kind::Mho: {
-        // Z = V / I as a phasor; the circle passes through the origin with its diameter `reach`
-        // at `angle`: Z lies inside when |Z - reach/2 at angle| <= reach/2.
-        const double v = q.magnitude[static_cast<std::size_t>(e.voltageChannel - 1)];
-        const double i = q.magnitude[static_cast<std::size_t>(e.currentChannel - 1)];
-        if (i <= 0 || i < e.minimumCurrent * (1 - Tolerance))
-            break;
-        constexpr double Radian = 3.14159265358979323846 / 180;
-        const double zAngle = (q.phase[static_cast<std::size_t>(e.voltageChannel - 1)] -
-                               q.phase[static_cast<std::size_t>(e.currentChannel - 1)]) * Radian;
-        const double radius = e.reach * (s.picked ? e.dropout : 1.0) / 2;
-        const double dx = v / i * std::cos(zAngle) - radius * std::cos(e.angle * Radian);
-        const double dy = v / i * std::sin(zAngle) - radius * std::sin(e.angle * Radian);
-        active = std::hypot(dx, dy) <= radius * (1 + Tolerance);
+    case RelayElement::Kind::Mho:
+    case RelayElement::Kind::Quad:
+        active = ImpedanceOperates(e, q, (s.picked ? e.dropout : 1.0) * (1 + Tolerance),
+                                   e.minimumCurrent * (1 - Tolerance));
         break;
-    }
     case RelayElement::Kind::Loopback:
         break;
     }

@@ -25,7 +25,7 @@ struct RelayQuantities {
 };
 
 struct RelayElement {
-    enum class Kind { Over, Under, Iec, OverFrequency, UnderFrequency, Mho, Loopback };
+    enum class Kind { Over, Under, Iec, OverFrequency, UnderFrequency, Mho, Quad, Loopback };
     Kind kind = Kind::Over;
     int input = 0;                 // sense input 1 to 6 that the element's contact drives
     std::vector<int> channels;     // measured channels (1 to 12)
@@ -39,11 +39,21 @@ struct RelayElement {
     double curveAlpha = 0.02;
     std::string curve = "SI";
     int output = 0;                // loopback: contact output 1 to 10
-    int voltageChannel = 0;        // mho: Z = V / I of these two channels
+    int voltageChannel = 0;        // mho, quad on one loop: Z = V / I of these two channels
     int currentChannel = 0;
-    double reach = 0;              // mho: diameter of the circle through the origin, ohms
-    double angle = 75;             // mho: angle of the diameter, degrees
-    double minimumCurrent = 0;     // mho: no operation below this current
+    // mho, quad on the loops of three phases: channels of VA VB VC and IA IB IC; the phase-earth loops
+    // measure V / (I + k0 3I0) with 3I0 = IA + IB + IC, the phase-phase loops (Vx - Vy) / (Ix - Iy).
+    std::array<int, 3> voltageChannels{};
+    std::array<int, 3> currentChannels{};
+    unsigned loops = 0;            // bit 0..5: A-N, B-N, C-N, A-B, B-C, C-A measured (three-phase form)
+    double k0Magnitude = 0;        // residual compensation of the phase-earth loops
+    double k0Angle = 0;
+    double reach = 0;              // mho: forward reach along the angle, ohms
+    double offset = 0;             // mho: reverse reach behind the origin, ohms (0: through the origin)
+    double angle = 75;             // mho: angle of the diameter; quad: line angle of the resistive sides
+    double resistiveReach = 0;     // quad: R reach, measured parallel to the line angle, ohms
+    double reactiveReach = 0;      // quad: X reach, ohms
+    double minimumCurrent = 0;     // mho, quad: no operation below this loop current
     bool normallyClosed = false;   // the contact is closed while the element has not operated
 };
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 #include "SimHarness.h"
+#include "model/FaultCalculator.h"
 #include "sim/RelayModel.h"
 
 using namespace kov::sim;
@@ -64,6 +66,12 @@ TEST(SimRelay, FileErrorsNameTheLine)
         {"over input=1 channels=1 pickup=6 delay=1 contact=maybe", "line 1: contact must be no or nc"},
         {"mho input=1 voltage=5 current=13 reach=2", "line 1: voltage and current must be channels 1 to 12"},
         {"mho input=1 voltage=5 current=1", "line 1: missing REACH"},
+        {"mho input=1 voltage=5-6 current=1-2 reach=2", "line 1: VOLTAGE must be one channel or three (A, B, C): 5-6"},
+        {"mho input=1 voltage=5-7 current=1 reach=2", "line 1: voltage and current need as many channels"},
+        {"mho input=1 voltage=5-7 current=1-3 reach=2 loops=A-X", "line 1: loops must be all, earth, phase or a list like A-N,B-C: A-X"},
+        {"mho input=1 voltage=5-7 current=1-3 reach=2 k0=0.8@x", "line 1: bad value for K0: 0.8@x"},
+        {"quad input=1 voltage=5-7 current=1-3 r=2", "line 1: missing X"},
+        {"quad input=1 voltage=5 current=1 r=0 x=2", "line 1: r and x must be above 0"},
     };
     for (const Case& c : cases) {
         RelayModel model;
@@ -217,4 +225,95 @@ TEST(SimRelay, MhoOperatesInsideItsCircle)
         q.frequency = 60;
         EXPECT_EQ(FirstClosing(model, q, 2, 100000), c.operates ? 200 : -1) << c.volts << " " << c.ampAngle;
     }
+}
+
+namespace {
+
+// The relay's quantities for a fault from the host's fault calculator: VA VB VC on 5-7, IA IB IC on 1-3.
+RelayQuantities FaultQuantities(kov::FaultType type, std::complex<double> z, std::complex<double> k0)
+{
+    kov::FaultSpec spec;
+    spec.Type = type;
+    spec.Impedance = z;
+    spec.K0 = k0;
+    spec.TestCurrent = 5;
+    kov::FaultResult result;
+    EXPECT_EQ(kov::CalculateFault(spec, result), "");
+    RelayQuantities q;
+    q.frequency = 60;
+    for (std::size_t k = 0; k < 3; ++k) {
+        q.magnitude[4 + k] = std::abs(result.Fault.V[k]);
+        q.phase[4 + k] = kov::DegreesOf(result.Fault.V[k]);
+        q.magnitude[k] = std::abs(result.Fault.I[k]);
+        q.phase[k] = kov::DegreesOf(result.Fault.I[k]);
+    }
+    return q;
+}
+
+}  // namespace
+
+TEST(SimRelay, ImpedanceElementsMeasureTheLoopsOfTheFault)
+{
+    // Zone reach 3 ohm at 75 degrees, k0 0.8 at -5 degrees; the quadrilateral reaches X 3 ohm. Every fault
+    // type at 80 % of the reach operates after the delay, at 120 % stays quiet.
+    const std::complex<double> k0 = std::polar(0.8, -5 * 3.14159265358979323846 / 180);
+    const char* elements[] = {"mho input=1 voltage=5-7 current=1-3 reach=3 angle=75 k0=0.8@-5 delay=20 minimum=0.5",
+                              "quad input=1 voltage=5-7 current=1-3 r=2 x=2.8978 angle=75 k0=0.8@-5 delay=20 minimum=0.5"};
+    for (const char* element : elements) {
+        for (kov::FaultType type : kov::AllFaultTypes()) {
+            for (const double fraction : {0.8, 1.2}) {
+                auto model = Model(element);
+                const auto z = std::polar(3 * fraction, 75 * 3.14159265358979323846 / 180);
+                EXPECT_EQ(FirstClosing(model, FaultQuantities(type, z, k0), 1, 100000), fraction < 1 ? 200 : -1)
+                    << element << " " << kov::FaultTypeName(type) << " at " << fraction;
+            }
+        }
+    }
+    // The element compensates with its own k0: without it the A-N loop reads Z (1 + 0.8) and lies outside.
+    auto uncompensated = Model("mho input=1 voltage=5-7 current=1-3 reach=3 angle=75 delay=20");
+    EXPECT_EQ(FirstClosing(uncompensated, FaultQuantities(kov::FaultType::AN, std::polar(2.7, 1.309), k0), 1, 100000), -1);
+    // Only the loops it measures: an earth-loop element does not see a phase-phase fault.
+    auto earthOnly = Model("mho input=1 voltage=5-7 current=1-3 reach=3 angle=75 loops=earth");
+    EXPECT_EQ(FirstClosing(earthOnly, FaultQuantities(kov::FaultType::BC, std::polar(1.5, 1.309), 0.0), 1, 100000), -1);
+    auto phaseBc = Model("mho input=1 voltage=5-7 current=1-3 reach=3 angle=75 loops=C-B");
+    EXPECT_EQ(FirstClosing(phaseBc, FaultQuantities(kov::FaultType::BC, std::polar(1.5, 1.309), 0.0), 1, 100000), 0);
+}
+
+TEST(SimRelay, QuadrilateralAndOffsetMhoShapes)
+{
+    struct Case {
+        const char* element;
+        double r, x;
+        bool operates;
+    };
+    const Case cases[] = {
+        {"quad input=1 voltage=5 current=1 r=2 x=3 angle=75", 1.5, 1, true},    // R 1.23 along the line angle
+        {"quad input=1 voltage=5 current=1 r=2 x=3 angle=75", 2.5, 1, false},   // R 2.23: beyond the resistive reach
+        {"quad input=1 voltage=5 current=1 r=2 x=3 angle=75", 0.5, 3.1, false}, // above the reactance line
+        {"quad input=1 voltage=5 current=1 r=2 x=3 angle=75", 1, -0.2, true},   // -11 degrees: inside the direction
+        {"quad input=1 voltage=5 current=1 r=2 x=3 angle=75", 1, -0.5, false},  // -27 degrees: reverse
+        {"quad input=1 voltage=5 current=1 r=2 x=3 angle=75", -0.5, 0.1, false},// 169 degrees: reverse
+        {"mho input=1 voltage=5 current=1 reach=2 angle=90", 0, -0.2, false},   // behind a mho through the origin
+        {"mho input=1 voltage=5 current=1 reach=2 offset=0.5 angle=90", 0, -0.4, true},
+        {"mho input=1 voltage=5 current=1 reach=2 offset=0.5 angle=90", 0, -0.6, false},
+        {"mho input=1 voltage=5 current=1 reach=2 offset=0.5 angle=90", 0, 1.9, true},
+    };
+    for (const Case& c : cases) {
+        auto model = Model(c.element);
+        RelayQuantities q;
+        const std::complex<double> z{c.r, c.x};
+        q.magnitude[4] = std::abs(z) * 10;
+        q.phase[4] = std::arg(z) * 180 / 3.14159265358979323846;
+        q.magnitude[0] = 10;
+        q.frequency = 60;
+        EXPECT_EQ(FirstClosing(model, q, 1, 100000), c.operates ? 0 : -1) << c.element << " Z " << c.r << " " << c.x;
+    }
+    // The new settings read back from Describe.
+    const RelayModel every = Model("mho input=1 voltage=5-7 current=1-3 reach=3 offset=0.4 angle=80 k0=0.8@-5 loops=A-N,B-C\n"
+                                   "quad input=2 voltage=5 current=1 r=2 x=3 delay=10");
+    RelayModel copy;
+    std::string error;
+    ASSERT_TRUE(RelayModel::Parse(every.Describe(), copy, error)) << error;
+    EXPECT_EQ(copy.Describe(), every.Describe());
+    EXPECT_EQ(every.Elements()[0].loops, 0x11u);
 }

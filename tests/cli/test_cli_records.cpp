@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <filesystem>
+
 #include "model/RTA_Test.h"
 #include "records/RecordSpool.h"
 #include "records/RecordStore.h"
@@ -85,10 +87,13 @@ TEST_F(CliRecordsTest, FailuresAreToldPlainly)
         const char* text;
     };
     const std::string db = File("records.sqlite");
+    WriteAll(File("notes.txt"), "the engineer's notes, not a database\n");
     const std::vector<Case> cases = {
         {{"records", "show", "99", "--db", db}, 1, "there is no record 99"},
         {{"records", "list", "--db", "postgresql://u:secret@host/db"}, 1, "password"},
-        {{"records", "list", "--db", File("missing/records.sqlite")}, 1, "does not exist"},
+        {{"records", "list", "--db", File("missing/records.sqlite")}, 1, "no records database at"},
+        {{"records", "list", "--db", File("mistyped.sqlite")}, 1, "no records database at"},
+        {{"records", "list", "--db", File("notes.txt")}, 1, "is not a records database"},
         {{"records", "list", "--db", db, "--verdict", "MAYBE"}, 2, "--verdict"},
         {{"records", "export", "--db", db}, 2, "-o OUT.csv missing"},
         {{"records", "frobnicate"}, 2, "unknown records command"},
@@ -99,6 +104,46 @@ TEST_F(CliRecordsTest, FailuresAreToldPlainly)
         EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
     }
+    // Reading never made a database of a mistyped name.
+    EXPECT_FALSE(std::filesystem::exists(File("mistyped.sqlite")));
+    EXPECT_EQ(ReadAll(File("notes.txt")), "the engineer's notes, not a database\n");
+}
+
+// An export replaces only an earlier export; the database it reads and any other file stay as
+// they were unless --force is given (the database even then).
+TEST_F(CliRecordsTest, AnExportNeverReplacesWhatItDidNotWrite)
+{
+    const std::string db = File("records.sqlite");
+    const std::string before = ReadAll(db);
+    std::filesystem::create_symlink(db, File("link.sqlite"));
+    WriteAll(File("report.txt"), "a report of somebody else\n");
+    struct Case {
+        std::string output;
+        bool force;
+        int exit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {db, false, 1, "it is the records database being exported"},
+        {db, true, 1, "it is the records database being exported"},
+        {File("link.sqlite"), true, 1, "it is the records database being exported"},
+        {File("report.txt"), false, 1, "is not a CSV export of test records; give --force"},
+        {File("new.csv"), false, 0, "lines written"},
+        {File("new.csv"), false, 0, "lines written"},  // its own earlier export
+        {File("report.txt"), true, 0, "lines written"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"records", "export", "--db", db, "-o", c.output};
+        if (c.force)
+            arguments.push_back("--force");
+        const Outcome run = RunCli(Prefix(), arguments);
+        EXPECT_EQ(run.exit, c.exit) << c.output << ": " << run.err;
+        EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
+        if (&c == &cases[3])
+            EXPECT_EQ(ReadAll(File("report.txt")), "a report of somebody else\n");
+    }
+    EXPECT_EQ(ReadAll(db), before);
+    EXPECT_EQ(ReadAll(File("report.txt")).rfind("record,recorded_at,", 0), 0u);
 }
 
 bool WriteSettings(const RecordsSettings& settings)

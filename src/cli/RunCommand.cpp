@@ -3,8 +3,9 @@
 // through the same run series as the main window. Compiles the test into the user's data folder's
 // data/temp.rtp, downloads it, runs it (N times), parses each run's result lines into the test and
 // saves the results (default: the test's name with ".rtr"), then prints what each state did.
-// --virtual starts a virtual KTU (ktu-sim beside this program) instead of opening a port. Ctrl-C
-// stops the run with the KTU's abort sequence.
+// --virtual starts a virtual KTU (ktu-sim beside this program) instead of opening a port. Ctrl-C,
+// SIGTERM and SIGHUP stop the run with the KTU's abort sequence; the exit status is then 128 + the
+// signal's number.
 // Every run the KTU makes, also a stopped or failed one, is kept in the test records.
 
 #include "cli/Arguments.h"
@@ -19,7 +20,12 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -47,6 +53,27 @@ void PrintSummary(const RTA_Test& test, std::ostream& out) {
             out << (input->FinalOpen ? ", open" : ", closed") << " at the end\n";
         }
     }
+}
+
+// Whether the results file can be written: a file made and removed in its folder (the results are
+// saved through a new file there), and the name itself no folder. The reason otherwise.
+bool CanWriteResults(const std::string& output, std::string& reason) {
+    const std::filesystem::path path(output);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        reason = "it is a folder";
+        return false;
+    }
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string probe = (folder / ".kov8130-write-check-XXXXXX").string();
+    const int descriptor = mkstemp(probe.data());
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    close(descriptor);
+    unlink(probe.c_str());
+    return true;
 }
 
 std::string ReplaceExtension(const std::string& path, const char* extension) {
@@ -80,6 +107,10 @@ int RunCommand(const std::vector<std::string>& arguments) {
     if (!LoadTest(testPath, test)) return kExitFailure;
     const std::string output = parsed.Value("-o").value_or(ReplaceExtension(testPath, ".rtr"));
     const std::string caption = std::filesystem::path(testPath).filename().string();
+    // Known before the KTU starts, not after the run: where the results cannot be saved.
+    if (std::string reason; !CanWriteResults(output, reason))
+        return Report(LoadMessage(msg::Err28) + ": cannot write the results file " + output + " (" + reason +
+                      "); name another with -o");
 
     const bool download = !parsed.Has("--no-download");
     if (download) {
@@ -127,6 +158,9 @@ int RunCommand(const std::vector<std::string>& arguments) {
         }
 #endif
     });
+    // Stopped by a signal: the run was aborted and recorded as stopped; the exit status says which
+    // signal, as a shell's does (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).
+    if (const int number = session.StopSignal()) return 128 + number;
     if (failure >= 0) return failure;
     std::cout << "Results: " << output << '\n';
     PrintSummary(test, std::cout);

@@ -47,9 +47,25 @@ constexpr Subcommand kSubcommands[] = {
 #endif
 };
 
+#ifndef KOV_VERSION_TEXT
+#define KOV_VERSION_TEXT "1.0.0"
+#endif
+
+void PrintUsage(std::ostream& out) {
+    out << "Usage: kov8130-cli COMMAND [ARGUMENTS]\n"
+           "The test-file operations of KOV-8130 from the command line.\n"
+           "\n"
+           "Commands:\n";
+    for (const Subcommand& command : kSubcommands) out << "  kov8130-cli " << command.synopsis << '\n';
+    out << "\n"
+           "  --help     show this text and exit\n"
+           "  --version  show the version and exit\n"
+           "\n"
+           "Exit status: 0 success, 1 failure, 2 usage error, 3 a run's verdict is FAIL.\n";
+}
+
 int Usage() {
-    std::cerr << "usage:\n";
-    for (const Subcommand& command : kSubcommands) std::cerr << "  kov8130-cli " << command.synopsis << '\n';
+    PrintUsage(std::cerr);
     return kov::cli::kExitUsage;
 }
 
@@ -58,6 +74,14 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string_view name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintUsage(std::cout);
+        return kov::cli::kExitSuccess;
+    }
+    if (name == "--version") {
+        std::cout << "kov8130-cli " KOV_VERSION_TEXT "\n";
+        return kov::cli::kExitSuccess;
+    }
     const std::vector<std::string> arguments(argv + 2, argv + argc);
     for (const Subcommand& command : kSubcommands) {
         if (command.name != name) continue;
@@ -68,5 +92,6 @@ int main(int argc, char** argv) {
             return kov::cli::kExitFailure;
         }
     }
+    std::cerr << "kov8130-cli: unknown command \"" << name << "\"\n";
     return Usage();
 }

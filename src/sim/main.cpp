@@ -20,6 +20,10 @@
 #include "sim/PtyPort.h"
 #include "sim/RelayModel.h"
 
+#ifndef KOV_VERSION_TEXT
+#define KOV_VERSION_TEXT "1.0.0"
+#endif
+
 namespace {
 
 volatile sig_atomic_t StopRequested = 0;
@@ -48,7 +52,8 @@ constexpr const char* Usage =
     "  --log FILE            write every command received and every line sent, time-stamped\n"
     "  --save-download FILE  write the last downloaded script as the KTU keeps it\n"
     "  --exit-with-parent    end (removing the link) as soon as the process that started it ends\n"
-    "  --help                this text\n"
+    "  --help                show this text and exit\n"
+    "  --version             show the version and exit\n"
     "Exit codes: 0 after SIGTERM/SIGINT, 1 when the pseudo-terminal cannot be set up, 2 on a usage error.\n";
 
 bool ReadLong(const char* text, long minimum, long maximum, long& value)
@@ -101,7 +106,10 @@ int main(int argc, char** argv)
         };
         const char* text = nullptr;
         long number = 0;
-        if (arg == "--help" || arg == "-h") {
+        if (arg == "--version") {
+            std::cout << "ktu-sim " KOV_VERSION_TEXT "\n";
+            return 0;
+        } else if (arg == "--help" || arg == "-h") {
             std::cout << Usage << "\n" << RelayModel::FormatHelp() << "\nThe built-in model:\n"
                       << RelayModel::DefaultText;
             return 0;

@@ -5,6 +5,7 @@
 #include "link/VirtualKtu.h"
 #include "model/RTA_Test.h"
 #include "model/Text.h"
+#include "settings/QtText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -199,7 +200,7 @@ LinkSession::LinkSession(const CommSettings& settings, bool useVirtual) : impl_(
         const QString relay = QCoreApplication::applicationDirPath() + QStringLiteral("/ktu-sim-relay.txt");
         if (QFileInfo::exists(relay)) impl_->virtualKtu->SetArguments({QStringLiteral("--relay"), relay});
         QObject::connect(impl_->virtualKtu.get(), &VirtualKtu::Failed, [this](const QString& reason) {
-            impl_->console.Line(reason.toStdString());
+            impl_->console.Line(ConsoleFromQt(reason));
         });
         impl_->link->UseVirtualKtu(impl_->virtualKtu.get());
     }

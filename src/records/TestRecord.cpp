@@ -9,6 +9,7 @@
 #include "model/Expectation.h"
 #include "model/RTA_Test.h"
 #include "model/ValueRules.h"
+#include "settings/QtText.h"
 
 namespace kov {
 
@@ -232,12 +233,33 @@ std::unique_ptr<RTA_Test> TestOfRecord(const TestRecord& record, Status& status)
     status = test->LoadFromText(Bytes(record.TestContent));
     if (status != 0)
         return nullptr;
-    test->SetFileName(QFile::encodeName(record.TestFile).toStdString());
+    test->SetFileName(PathFromQt(record.TestFile));
     for (int n = 1; n <= test->StateCount(); ++n)
         test->State(n)->ClearResult();
     for (const RecordedState& state : record.States)
-        if (RTA_State* target = test->State(state.Number))
+        if (RTA_State* target = test->State(state.Number)) {
             target->SetResult(state.Result);
+            // The expected operations the run was judged by (kept beside the test, not in its
+            // text) come back from the record's verdicts, so the results show the same verdicts.
+            for (const auto& [input, verdict] : state.Verdicts) {
+                if (verdict.Verdict.isEmpty())
+                    continue;
+                InputExpectation expectation;
+                expectation.Operation = ExpectedOperation::MustNotOperate;
+                if (verdict.ExpectedTime) {
+                    const ResultInput* measured = state.Result.Input(input);
+                    const std::string unit = measured ? measured->Unit : std::string("SEC");
+                    const double perSecond = TicksToUnit(unit, 10000.0, target->InitialFrequency());
+                    if (!(perSecond > 0.0))
+                        continue;
+                    expectation.Operation = ExpectedOperation::MustOperate;
+                    expectation.ExpectedSeconds = *verdict.ExpectedTime / perSecond;
+                    expectation.TolerancePercent = verdict.TolerancePercent.value_or(0.0);
+                    expectation.ToleranceSeconds = verdict.ToleranceAbsolute.value_or(0.0) / perSecond;
+                }
+                target->SetExpectation(input, expectation);
+            }
+        }
     test->ClearModified();
     return test;
 }
@@ -257,7 +279,7 @@ TestRecord MakeRunRecord(const RTA_Test& test, const std::vector<std::string>& l
 {
     TestRecord record;
     record.RecordKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    record.TestFile = QFile::decodeName(QByteArray::fromStdString(test.FileName()));
+    record.TestFile = PathToQt(test.FileName());
     record.TestContent = Q(test.CurrentLayoutText());
     record.ContentHash = ContentHash(record.TestContent);
     record.RelayName = Q(test.RelayName());
@@ -315,7 +337,7 @@ TestRecord MakeRunRecord(const RTA_Test& test, const std::vector<std::string>& l
                 return TicksToUnit(unit, seconds * 10000.0, state.InitialFrequency());
             };
             RecordedVerdict entry;
-            entry.Verdict = QString::fromStdString(verdict->KindText());
+            entry.Verdict = ToQt(verdict->KindText());
             if (verdict->Expected.Operation == ExpectedOperation::MustOperate) {
                 entry.ExpectedTime = inUnit(verdict->Expected.ExpectedSeconds);
                 entry.TolerancePercent = verdict->Expected.TolerancePercent;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/Expectation.h"
 #include "model/RTA_Test.h"
 #include "records/RecordsCsv.h"
 #include "records/RecordsDatabase.h"
@@ -70,6 +71,39 @@ TEST(TestRecord, TheTestAsItRanComesBackByteForByte)
     ASSERT_TRUE(back) << status;
     EXPECT_EQ(back->Description(), test.Description());
     EXPECT_EQ(back->CurrentLayoutText(), test.CurrentLayoutText());
+}
+
+// A record's results opened again are judged as the run was: the expected operations come back
+// from the record's verdicts.
+TEST(TestRecord, TheTestOfARecordCarriesTheExpectationsItsVerdictsWereJudgedBy)
+{
+    if (!CurrentUut)
+        CurrentUut = std::make_unique<RTA_UUT>(std::string(KOV_SOURCE_DIR) + "/data/zaviriz5.uut");
+    RTA_Test test;
+    ASSERT_EQ(test.LoadFromFile(KOV_SOURCE_DIR "/data/samples/overcurrent.rta"), 0);
+    const std::string text = test.CurrentLayoutText();
+    TestRecord record;
+    record.TestContent = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    RecordedState state;
+    state.Number = 2;
+    state.Result.SetInput(1, ResultInput{104.0, ResultTimeText(104.0), "MSEC", false});
+    state.Result.SetInput(2, ResultInput{50.0, ResultTimeText(50.0), "MSEC", false});
+    state.Verdicts[1] = RecordedVerdict{100.0, 10.0, 5.0, QStringLiteral("PASS"), 4.0};
+    state.Verdicts[2] = RecordedVerdict{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("FAIL"), std::nullopt};
+    record.States.push_back(state);
+    record.Verdict = QStringLiteral("FAIL");
+    Status status = 0;
+    const std::unique_ptr<RTA_Test> back = TestOfRecord(record, status);
+    ASSERT_TRUE(back) << status;
+    EXPECT_TRUE(HasExpectations(*back));
+    const InputExpectation& operate = back->State(2)->Expectation(1);
+    EXPECT_EQ(operate.Operation, ExpectedOperation::MustOperate);
+    EXPECT_NEAR(operate.ExpectedSeconds, 0.1, 1e-12);
+    EXPECT_NEAR(operate.ToleranceSeconds, 0.01, 1e-12);
+    EXPECT_DOUBLE_EQ(operate.TolerancePercent, 5.0);
+    EXPECT_EQ(back->State(2)->Expectation(2).Operation, ExpectedOperation::MustNotOperate);
+    EXPECT_FALSE(back->State(1)->Expectation(1).IsAssessed());
+    EXPECT_FALSE(back->IsModified());
 }
 
 TEST(TrendGeometry, ToleranceBandIsTheLooserOfAbsoluteAndRelative)

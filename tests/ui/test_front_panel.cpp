@@ -347,6 +347,40 @@ TEST(FrontPanel, MemoryOverflowDuringTheRunWarnsThatTheKtuStillRuns)
     EXPECT_TRUE(WaitUntil([&] { return !bench.bench.comm->ActivityUnderWay(); }, 20000));
 }
 
+// After the memory overflow the KTU still runs the panel's test: the diagram keeps what is
+// applied and the main window does not say "Ready" until Stop has stopped that test.
+TEST(FrontPanel, AfterTheMemoryOverflowThePanelShowsTheKtuRunningUntilStop)
+{
+    PanelBench bench({QStringLiteral("--overflow-in-run"), QStringLiteral("300")});
+    auto panel = bench.Open();
+    panel->mChan[0]->setValue(2.0);
+    QTest::mouseClick(panel->btnStart, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !bench.bench.prompt.shown.empty(); }, 20000)) << bench.LogText();
+    ASSERT_TRUE(WaitUntil([&] { return !bench.bench.comm->ActivityUnderWay(); }, 20000));
+    QApplication::processEvents();
+    auto* indicator = bench.bench.main->findChild<QLabel*>(QStringLiteral("pnlStatusIndicator"));
+    ASSERT_TRUE(indicator);
+    EXPECT_NE(indicator->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(panel->Diagram->Channels()[0].applied) << "the KTU still outputs channel 1";
+    EXPECT_EQ(panel->Diagram->Channels()[0].appliedMagnitude, 2.0);
+    EXPECT_NE(panel->grpOutStatus->title(), QStringLiteral("No Test Executing"));
+    ASSERT_TRUE(panel->btnStop->isVisible() && panel->btnStop->isEnabled());
+
+    const qsizetype before = bench.Received().size();
+    QTest::mouseClick(panel->btnStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return panel->grpOutStatus->title() == QStringLiteral("No Test Executing"); }, 20000))
+        << bench.LogText();
+    const QStringList after = bench.Received().mid(before);
+    EXPECT_TRUE(after.contains(QStringLiteral("NO01000"))) << after.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("AT"))) << after.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(panel->Diagram->Channels()[0].applied);
+    EXPECT_EQ(indicator->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(panel->btnStart->isVisible());
+    EXPECT_FALSE(panel->btnStop->isVisible());
+    panel->close();
+    EXPECT_TRUE(WaitUntil([&] { return !bench.bench.comm->ActivityUnderWay(); }, 20000));
+}
+
 TEST(FrontPanel, MemoryOverflowOfTheDownloadIsShown)
 {
     PanelBench bench({QStringLiteral("--memory-overflow")});

@@ -67,6 +67,13 @@ TEST_F(VerdictWindow, VerdictInStatusBarAndResultViewer)
     TripAfter(130.0);
     EXPECT_EQ(panel->text(), QStringLiteral("Verdict: FAIL (1 of 1 failed)"));
     EXPECT_EQ(Cell(viewer->InputStrGrid, 0, 4), QStringLiteral("FAIL"));
+
+    // A run stopped or failed keeps the earlier results: their verdict is not this run's.
+    window->SetResultsFromEarlierRun(true);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->text(), QStringLiteral("Verdict: none (the last run did not complete)"));
+    window->SetResultsFromEarlierRun(false);
+    EXPECT_EQ(panel->text(), QStringLiteral("Verdict: FAIL (1 of 1 failed)"));
 }
 
 TEST_F(VerdictWindow, WithoutExpectationsNothingChanges)

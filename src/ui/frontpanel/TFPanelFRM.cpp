@@ -444,6 +444,8 @@ void TFPanelFRM::StartClick()
     btnStop->setEnabled(false);
     runStarted_ = true;
     runFailed_ = false;
+    // A test the KTU still runs is stopped by the download's status check.
+    ktuStillRunning_ = false;
     // The script outputs what the frequency field shows.
     panelTest_->State(1)->SetInitialFrequency(mFreq->value());
     SetFrequencyLimits(true);
@@ -524,8 +526,70 @@ void TFPanelFRM::RunFinished(int code)
             CurrentPrompt().Message(this, ToQt(LoadMessage(static_cast<MessageId>(code))));
         }
     }
-    if (runStarted_)
-        ShowStopped(code == msg::KtuErr05);
+    if (runStarted_) {
+        if (code == msg::KtuErr05)
+            ShowStillRunning();
+        else
+            ShowStopped(false);
+    }
+}
+
+void TFPanelFRM::ShowStillRunning()
+{
+    // The link's run has ended, the KTU's test has not: the values stay drawn as applied, the
+    // group and the main window say the KTU still runs, and both Stop and Start are offered.
+    ktuStillRunning_ = true;
+    pnlOutStatus->setEnabled(false);
+    pnlOutStatus->setStyleSheet(QStringLiteral("background-color: orange; color: black;"));
+    pnlOutStatus->setText(tr("KTU running"));
+    grpOutStatus->setTitle(tr("KTU Still Running"));
+    for (int i = 1; i <= 6; ++i)
+        SetIndicator(i, false);
+    btnStart->show();
+    btnStart->setEnabled(true);
+    btnStop->show();
+    btnStop->setEnabled(true);
+    ShowMainIndicator(tr("KTU test still running"), QColor(255, 165, 0));
+}
+
+void TFPanelFRM::StopStillRunningTest()
+{
+    btnStop->setEnabled(false);
+    btnStart->setEnabled(false);
+    CommLink& link = comm_.Link();
+    link.SendLiveCommand(panel::kOpenAllOutputs);
+    QPointer<TFPanelFRM> self(this);
+    // The status check's "AT" stops the KTU's test; its end is confirmed by the KTU's answer.
+    const bool checking = link.CheckStatus([self](bool passed) {
+        if (!self)
+            return;
+        if (!passed) {
+            self->btnStop->setEnabled(true);
+            self->btnStart->setEnabled(true);
+            CurrentPrompt().Message(self, ToQt(LoadMessage(static_cast<MessageId>(self->comm_.Link().LastError()))));
+            return;
+        }
+        self->ktuStillRunning_ = false;
+        self->ShowStopped(false);
+        self->ShowMainIndicator(tr("Ready"), QColor());
+    });
+    if (!checking) {
+        btnStop->setEnabled(true);
+        btnStart->setEnabled(true);
+    }
+}
+
+void TFPanelFRM::ShowMainIndicator(const QString& text, const QColor& colour)
+{
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    QLabel* indicator = main ? main->findChild<QLabel*>(QStringLiteral("pnlStatusIndicator")) : nullptr;
+    if (!indicator)
+        return;
+    indicator->setText(text);
+    QPalette palette = indicator->palette();
+    palette.setColor(QPalette::Window, colour.isValid() ? colour : palette.color(QPalette::Button));
+    indicator->setAutoFillBackground(colour.isValid());
+    indicator->setPalette(palette);
 }
 
 void TFPanelFRM::ShowStopped(bool ktuStillRunning)
@@ -552,6 +616,10 @@ void TFPanelFRM::StopClick()
 {
     if (!btnStop->isVisible() || !btnStop->isEnabled())
         return;
+    if (ktuStillRunning_) {
+        StopStillRunningTest();
+        return;
+    }
     btnStop->setEnabled(false);
     runStarted_ = true;
     StopOutputs();
@@ -564,6 +632,12 @@ void TFPanelFRM::StopOutputs()
     if (Running())
         comm_.Link().SendLiveCommand(panel::kOpenAllOutputs);
     comm_.Abort();
+    // Closed while the KTU still runs after its memory overflow: its test is stopped too.
+    if (ktuStillRunning_) {
+        ktuStillRunning_ = false;
+        comm_.Link().SendLiveCommand(panel::kOpenAllOutputs);
+        comm_.Link().CheckStatus([](bool) {});
+    }
 }
 
 void TFPanelFRM::done(int result)

@@ -110,6 +110,11 @@ private:
     void RunFinished(int code);
     void ShowStopped(bool ktuStillRunning);
     void ShowRunning();
+    // After the KTU's memory overflow its test still runs with no run of the link: the panel keeps
+    // showing what is applied until Stop (or a new Start) ends that test and the end is confirmed.
+    void ShowStillRunning();
+    void StopStillRunningTest();
+    void ShowMainIndicator(const QString& text, const QColor& colour);
     void MagnitudeOrAngleChanged(int channel);
     void FrequencyChanged();
     void StepSynchronised(bool magnitude, int sign);
@@ -130,6 +135,7 @@ private:
     bool runFailed_ = false;
     bool closing_ = false;
     bool positioned_ = false;
+    bool ktuStillRunning_ = false;  // the KTU runs the panel's test after its memory overflow
     bool awaitingRun_ = false;  // Run was called; the panel shows "Test Running" once "ET" is out
     // What the KTU outputs, for the diagram: the script's values from the run's start, then every
     // live value it took. lastLiveChannel_ is the channel of the last live value sent (0: none

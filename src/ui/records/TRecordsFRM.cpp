@@ -457,13 +457,18 @@ void TRecordsFRM::PlotTrend()
         for (const OperatePoint& point : points)
             labels << point.RecordedAt.toLocalTime().toString(QStringLiteral("MM-dd\nHH:mm:ss"));
     }
-    // Without a time of its own, the band of the newest assessed run.
+    // Without a time of its own, the band of the newest assessed run; the fields then show that
+    // band, so what they say is what is drawn.
+    ExpectedEdit->setPlaceholderText(tr("from the verdicts"));
     if (!expected)
         for (auto it = points.rbegin(); it != points.rend(); ++it)
             if (it->Verdict.ExpectedTime) {
                 expected = it->Verdict.ExpectedTime;
                 percent = it->Verdict.TolerancePercent.value_or(0.0);
                 absolute = it->Verdict.ToleranceAbsolute.value_or(0.0);
+                ExpectedEdit->setPlaceholderText(tr("from the verdicts: %1").arg(QString::number(*expected, 'g', 10)));
+                TolPercentEdit->setText(QString::number(percent, 'g', 10));
+                TolAbsEdit->setText(QString::number(absolute, 'g', 10));
                 break;
             }
     const RecordedState* state = selected_->State(stateNumber);

@@ -42,10 +42,16 @@ void RefreshRunVerdict(TStateFRM& window) {
     auto* panel = window.findChild<QLabel*>(kVerdictPanel);
     if (!panel) return;
     const RTA_Test* test = window.Test();
-    const QString text = test ? RunVerdictText(*test) : QString();
+    QString text = test ? RunVerdictText(*test) : QString();
+    // The last run was stopped or failed: the results still shown are an earlier run's, and so is
+    // their verdict; this run has none.
+    const bool earlier = !text.isEmpty() && window.ResultsFromEarlierRun();
+    if (earlier)
+        text = TExpectFRM::tr("Verdict: none (the last run did not complete)");
     panel->setText(text);
-    panel->setStyleSheet(text.contains(QStringLiteral("FAIL")) ? QStringLiteral("background:#f8c0c0; font-weight:bold")
-                                                                : QStringLiteral("background:#c8f0c8; font-weight:bold"));
+    panel->setStyleSheet(earlier ? QStringLiteral("background:#e0e0e0")
+                         : text.contains(QStringLiteral("FAIL")) ? QStringLiteral("background:#f8c0c0; font-weight:bold")
+                                                                 : QStringLiteral("background:#c8f0c8; font-weight:bold"));
     panel->setVisible(!text.isEmpty());
     window.statusBar()->setVisible(!text.isEmpty());
 }

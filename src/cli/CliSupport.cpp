@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include "settings/Folders.h"
+#include "settings/QtText.h"
 #include "settings/SettingsStore.h"
 #endif
 
@@ -22,7 +23,7 @@ std::string DefaultUutPath() {
 #ifdef KOV_CLI_SETTINGS
     // The database start-up loads: the user's own copy of the one the settings name first, then the
     // delivered one.
-    return QFile::encodeName(DataFileReadPath(settings::UutDatabaseFileName(SettingsStore()))).toStdString();
+    return PathFromQt(DataFileReadPath(settings::UutDatabaseFileName(SettingsStore())));
 #else
     return ProgramDirectory() + "zaviriz5.uut";
 #endif

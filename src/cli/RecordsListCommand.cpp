@@ -6,6 +6,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/RecordsOptions.h"
+#include "settings/QtText.h"
 
 namespace kov::cli {
 
@@ -26,16 +27,16 @@ int RecordsListCommand(const std::vector<std::string>& arguments)
     bool ok = false;
     const auto records = store->List(filter, &ok);
     if (!ok)
-        return Report("The records cannot be read: " + store->LastError().toStdString());
+        return Report("The records cannot be read: " + ConsoleFromQt(store->LastError()));
     std::printf("%-8s %-19s %-20s %-5s %-9s %-7s %s\n", "RECORD", "DATE", "RELAY", "RUN", "STATUS", "VERDICT", "TEST");
     for (const RecordSummary& record : records)
         std::printf("%-8lld %-19s %-20s %-5d %-9s %-7s %s\n", static_cast<long long>(record.Id),
-                    ShownTime(record.RecordedAt).c_str(), record.RelayName.toStdString().c_str(), record.RunNumber,
-                    RunStatusText(record.Status).toStdString().c_str(),
-                    record.Verdict.isEmpty() ? "-" : record.Verdict.toStdString().c_str(),
-                    record.TestFile.toStdString().c_str());
+                    ShownTime(record.RecordedAt).c_str(), ConsoleFromQt(record.RelayName).c_str(), record.RunNumber,
+                    ConsoleFromQt(RunStatusText(record.Status)).c_str(),
+                    record.Verdict.isEmpty() ? "-" : ConsoleFromQt(record.Verdict).c_str(),
+                    PathFromQt(record.TestFile).c_str());
     std::cerr << records.size() << (records.size() == 1 ? " record" : " records") << " in "
-              << store->Where().Describe().toStdString() << '\n';
+              << ConsoleFromQt(store->Where().Describe()) << '\n';
     return kExitSuccess;
 }
 

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/RecordsOptions.h"
 #include "model/Text.h"
+#include "settings/QtText.h"
 
 namespace kov::cli {
 
@@ -28,9 +29,9 @@ int RecordsShowCommand(const std::vector<std::string>& arguments)
         return kExitFailure;
     const auto record = store->Load(*number);
     if (!record)
-        return Report("Record " + std::to_string(*number) + ": " + store->LastError().toStdString());
+        return Report("Record " + std::to_string(*number) + ": " + ConsoleFromQt(store->LastError()));
 
-    const auto s = [](const QString& text) { return text.toStdString(); };
+    const auto s = [](const QString& text) { return ConsoleFromQt(text); };
     std::cout << "Record " << record->Id << '\n'
               << "Test: " << s(record->TestFile) << '\n'
               << "Content hash: " << s(record->ContentHash) << '\n'

@@ -14,6 +14,7 @@
 #include "print/PdfExport.h"
 #include "print/Printouts.h"
 #include "print/ReportContent.h"
+#include "settings/QtText.h"
 
 namespace kov::cli {
 
@@ -94,18 +95,18 @@ int ReportCommand(const std::vector<std::string>& arguments)
     // Qt's own notes (a missing runtime folder and the like) are no concern of the user's; the
     // command reports its own failures.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << ConsoleFromQt(message) << '\n';
     });
     QGuiApplication application(argc, argv);
 
     const print::ReportDocument document = print::BuildReport(test, selection);
-    const QString testFile = QString::fromStdString(test.FileName());
+    const QString testFile = PathToQt(test.FileName());
     const print::PdfMetadata metadata =
         print::ReportMetadata(print::ReportTitle(test, selection), testFile);
     QString error;
     const std::string output = *parsed.Value("-o");
-    if (!print::WritePdf(document, metadata, QString::fromStdString(output), error))
-        return Report(output + ": " + error.toStdString());
+    if (!print::WritePdf(document, metadata, PathToQt(output), error))
+        return Report(output + ": " + ConsoleFromQt(error));
     return kExitSuccess;
 }
 

@@ -1,6 +1,7 @@
 #include "link/AThread.h"
 
 #include "link/CommLink.h"
+#include "settings/QtText.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -95,7 +96,7 @@ bool AThread::NextChar(char& c) {
 void AThread::Execute() {
     HandOver([this] { link_->AsciiBegin(); });
 
-    QFile file(QString::fromStdString(fileName_));
+    QFile file(PathToQt(fileName_));
     if (!file.open(QIODevice::ReadOnly)) {
         HandOver([this] { link_->AsciiFileError(msg::ComErr02); });
     } else {

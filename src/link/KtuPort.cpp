@@ -2,6 +2,8 @@
 
 #include <QSerialPort>
 
+#include "settings/QtText.h"
+
 #include <algorithm>
 #include <termios.h>
 
@@ -49,7 +51,7 @@ KtuPort::~KtuPort() {
 
 bool KtuPort::Open(const CommSettings& settings) {
     if (port_->isOpen()) port_->close();
-    port_->setPortName(QString::fromStdString(PortDevice(settings)));
+    port_->setPortName(PathToQt(PortDevice(settings)));
     port_->setBaudRate(settings.BaudRate);
     port_->setParity(ToParity(settings.Parity));
     port_->setStopBits(settings.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);

@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "plotpaint/PlotColors.h"
+#include "settings/QtText.h"
 
 namespace kov::plotpaint {
 
@@ -35,7 +36,7 @@ QString UnitText(const std::string& unit)
 {
     if (unit == "KV") return QStringLiteral("kV");
     if (unit == "KA") return QStringLiteral("kA");
-    return QString::fromStdString(unit);
+    return ToQt(unit);
 }
 
 QPen VectorPen(const plot::PhasorVector& v, bool highlight)
@@ -242,7 +243,7 @@ void PaintPhasorDiagram(QPainter& painter, const plot::PhasorDiagram& diagram, c
                 continue;
             const QColor color = PhaseColor(v.Phase);
             const QRectF swatch(row.left(), row.top() + 2.0, 18.0, row.height() - 4.0);
-            QString text = QString::fromStdString(v.Label) + QStringLiteral("  ");
+            QString text = ToQt(v.Label) + QStringLiteral("  ");
             if (v.Comtrade) {
                 DrawWave(painter, swatch, color);
                 text += Phasor::tr("recorded (COMTRADE)");

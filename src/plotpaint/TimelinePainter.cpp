@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "plotpaint/PlotColors.h"
+#include "settings/QtText.h"
 
 namespace kov::plotpaint {
 
@@ -21,7 +22,7 @@ struct Timeline {
 
 QString Q(const std::string& text)
 {
-    return QString::fromStdString(text);
+    return ToQt(text);
 }
 
 QString Number(double value)
@@ -445,7 +446,10 @@ void PaintTimeline(QPainter& painter, const plot::TimelineLayout& layout, const 
 {
     painter.save();
     const double to = options.To < 0.0 ? layout.Width : std::min(options.To, layout.Width);
-    Painting p{painter, layout, geometry, options.From, to, painter.font(), painter.font(), painter.font()};
+    // The drawing's own fonts, whatever font the painter was left with (a printout's bold heading):
+    // the geometry's label widths are measured for these.
+    const QFont base;
+    Painting p{painter, layout, geometry, options.From, to, base, base, base};
     p.font.setPixelSize(11);
     p.small.setPixelSize(10);
     p.bold.setPixelSize(11);

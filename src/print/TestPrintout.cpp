@@ -5,7 +5,7 @@
 
 #include "model/RTA_Test.h"
 #include "print/Printouts.h"
-#include "ui/common/QtText.h"
+#include "settings/QtText.h"
 
 namespace kov::print {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui/common/QtText.h"
+#include "settings/QtText.h"
 #include "model/RTA_Test.h"
 #include "plot/TimelineLayout.h"
 #include "plotpaint/TimelinePainter.h"

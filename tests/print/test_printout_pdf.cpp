@@ -313,5 +313,62 @@ TEST_F(PrintoutPdf, TheTimelinePagesCutTheTestIntoStripsAsWideAsThePage)
     EXPECT_GT(layout.pages.size(), 2u);
 }
 
+// A label holding a byte above 0x7F (as tests written on Windows hold them) prints as the same
+// character in the tables and on the timeline pages.
+TEST_F(PrintoutPdf, ALabelWithAWindowsByteReadsTheSameInTablesAndOnTheTimeline)
+{
+    auto test = SampleTest(3);
+    RelayConfiguration configuration = SampleConfiguration();
+    configuration.Channels[0].Label = "I\xC4N";
+    test->ApplyConfiguration(configuration);
+    SetRun(*test, {1, 2, 3});
+    ReportSelection selection = Selection(true, {}, true, true);
+    selection.timeline = true;
+    const QString pdf = WriteReport(folder_, *test, selection);
+    const QString labelText = QStringLiteral("I\u00C4N");
+    int tablePages = 0, timelinePages = 0;
+    std::vector<PageBox> pages;
+    std::map<int, QStringList> words;
+    for (const Word& word : Words(pdf, pages)) words[word.page] << word.text;
+    for (const auto& [page, list] : words) {
+        const QString text = list.join(QLatin1Char(' '));
+        SCOPED_TRACE("page " + std::to_string(page) + ": " + text.left(400).toStdString());
+        EXPECT_FALSE(text.contains(QChar(0xFFFD)));
+        if (!text.contains(labelText))
+            continue;
+        (text.contains(QStringLiteral("Timeline")) ? timelinePages : tablePages) += 1;
+    }
+    EXPECT_GT(tablePages, 0);
+    EXPECT_GT(timelinePages, 0);
+}
+
+// Every strip of the timeline, on the first page and on each "(continued)" page after a bold
+// heading, is drawn in the drawing's own font: its labels are whole on every page.
+TEST_F(PrintoutPdf, EveryTimelinePageDrawsItsLabelsWhole)
+{
+    auto test = SampleTest(120);
+    SetRun(*test, {1, 2, 3});
+    ReportSelection selection = Selection(true, {}, false, false);
+    selection.timeline = true;
+    const QString pdf = WriteReport(folder_, *test, selection);
+    // Per page: the strips (one "Last run" label each) and the words of the labels that a wrong
+    // font cut short.
+    std::vector<PageBox> pages;
+    std::map<int, std::map<QString, int>> counts;
+    for (const Word& word : Words(pdf, pages)) ++counts[word.page][word.text];
+    int timelinePages = 0;
+    for (auto& [page, words] : counts) {
+        if (words[QStringLiteral("Timeline")] == 0) continue;
+        SCOPED_TRACE("page " + std::to_string(page));
+        ++timelinePages;
+        const int strips = words[QStringLiteral("Last")];
+        EXPECT_GT(strips, 0);
+        EXPECT_EQ(words[QStringLiteral("(s)")], strips);
+        EXPECT_EQ(words[QStringLiteral("(Hz)")], strips);
+        for (const auto& [word, count] : words) EXPECT_FALSE(word.contains(QChar(0x2026))) << word.toStdString();
+    }
+    EXPECT_GT(timelinePages, 2);
+}
+
 }  // namespace
 }  // namespace kov::print

@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QListWidget>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -86,6 +88,32 @@ TEST_F(PrintSelection, MainWindowOpensTheDialogAsItIsWhenOpened)
     print->trigger();
     EXPECT_TRUE(seen);
     EXPECT_TRUE(prompt.shown.empty());
+}
+
+// Opened for the first time the dialog's frame stands in the centre of the screen (not its corner),
+// and closing it stores that place, where it opens again.
+TEST_F(PrintSelection, OpensCentredAndAgainWhereItWas)
+{
+    Open();
+    SettingsStore store;
+    store.WriteInteger(settings::section::PrintSelectWindow, "Left", -1);
+    store.WriteInteger(settings::section::PrintSelectWindow, "Top", -1);
+    QAction* print = Find<QAction>("Print1");
+    ASSERT_TRUE(print);
+    QRect first, second;
+    for (QRect* seen : {&first, &second}) {
+        WhenModal([seen](QWidget* modal) {
+            *seen = modal->frameGeometry();
+            if (seen->width() < 200 || seen->height() < 150)
+                ADD_FAILURE() << "opened at " << seen->width() << "x" << seen->height();
+            qobject_cast<TPSlctFRM*>(modal)->CancelBtn->click();
+        });
+        print->trigger();
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(first.center().x() - screen.center().x()), 1) << first.x() << "," << first.y();
+    EXPECT_LE(std::abs(first.center().y() - screen.center().y()), 1) << first.x() << "," << first.y();
+    EXPECT_EQ(second, first);
 }
 
 TEST_F(PrintSelection, SelectedWithoutStatesIsRefusedAndTheListFollowsTheRadios)

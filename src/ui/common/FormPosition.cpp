@@ -1,6 +1,8 @@
 #include "ui/common/FormPosition.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 
@@ -70,8 +72,31 @@ void RestoreFormPosition(QWidget& form, const QString& section)
     for (QScreen* screen : QGuiApplication::screens())
         if (screen != own)
             areas << screen->availableGeometry();
-    const QSize size = form.frameGeometry().size().expandedTo(form.size());
-    const QPoint placed = PlacedPosition(left, top, size, areas);
+    // A window placed before it is first shown has no size of its own yet: it takes the size its
+    // layout asks for, which is the size it opens with.
+    if (!form.isVisible() && !form.testAttribute(Qt::WA_Resized))
+        form.adjustSize();
+    // Before a window is shown its frame is not known; the frame of a window already on the screen
+    // (the one that opens it) is the frame the window manager will draw, so the centre is the frame's.
+    QMargins frame = form.frameGeometry().isValid() && form.isVisible()
+                         ? QMargins(form.geometry().left() - form.frameGeometry().left(),
+                                    form.geometry().top() - form.frameGeometry().top(),
+                                    form.frameGeometry().right() - form.geometry().right(),
+                                    form.frameGeometry().bottom() - form.geometry().bottom())
+                         : QMargins();
+    if (!form.isVisible())
+        if (const QWidget* shown = form.parentWidget() ? form.parentWidget()->window() : QApplication::activeWindow();
+            shown && shown->isVisible())
+            frame = QMargins(shown->geometry().left() - shown->frameGeometry().left(),
+                             shown->geometry().top() - shown->frameGeometry().top(),
+                             shown->frameGeometry().right() - shown->geometry().right(),
+                             shown->frameGeometry().bottom() - shown->geometry().bottom());
+    const QSize size = form.size().grownBy(frame);
+    QPoint placed = PlacedPosition(left, top, size, areas);
+    // A centred window: PlacedPosition placed its frame; the contents start inside it. A stored
+    // position is the contents' corner already.
+    if (placed != QPoint(left, top))
+        placed += QPoint(frame.left(), frame.top());
     // setGeometry places the contents (never the frame), as SaveFormPosition stored them.
     form.setGeometry(QRect(placed, form.size()));
 }

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "model/TextFile.h"
 #include "comtrade/ComtradeReader.h"
 #include "model/Text.h"
 
@@ -1121,18 +1122,18 @@ bool ImportRecordFiles(const std::string& inputPath, const std::string& outputCo
     DataInput input;
     if (!LoadSource(inputPath, first, source, input, error)) return false;
 
-    const std::string cfgTemporary = outputConfigPath + ".part";
-    const std::string datTemporary = dataPath.string() + ".part";
-    auto removeTemporaries = [&] {
-        std::error_code ignored;
-        std::filesystem::remove(cfgTemporary, ignored);
-        std::filesystem::remove(datTemporary, ignored);
-    };
+    // Both files are written whole beside the ones they replace (through a link to its target,
+    // keeping their mode) and renamed over them only when both are complete.
+    FileReplacement cfgFile(outputConfigPath);
+    FileReplacement datFile(dataPath.string());
+    if (!cfgFile.Ok() || !datFile.Ok()) {
+        error = outputConfigPath + ": cannot be written";
+        return false;
+    }
     {
-        std::ofstream cfg(cfgTemporary, std::ios::binary | std::ios::trunc);
-        std::ofstream dat(datTemporary, std::ios::binary | std::ios::trunc);
+        std::ofstream cfg(cfgFile.TemporaryPath(), std::ios::binary | std::ios::trunc);
+        std::ofstream dat(datFile.TemporaryPath(), std::ios::binary | std::ios::trunc);
         if (!cfg || !dat) {
-            removeTemporaries();
             error = outputConfigPath + ": cannot be written";
             return false;
         }
@@ -1148,18 +1149,11 @@ bool ImportRecordFiles(const std::string& inputPath, const std::string& outputCo
         dat.flush();
         if (!imported || !cfg || !dat) {
             if (imported) error = outputConfigPath + ": cannot be written (disk full?)";
-            cfg.close();
-            dat.close();
-            removeTemporaries();
             return false;
         }
     }
-    std::error_code failure;
-    std::filesystem::rename(datTemporary, dataPath, failure);
-    if (!failure) std::filesystem::rename(cfgTemporary, outputConfigPath, failure);
-    if (failure) {
-        removeTemporaries();
-        error = outputConfigPath + ": cannot be written (" + failure.message() + ")";
+    if (!datFile.Commit() || !cfgFile.Commit()) {
+        error = outputConfigPath + ": cannot be written";
         return false;
     }
     return true;

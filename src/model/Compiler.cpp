@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include "model/TextFile.h"
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "model/PlanSamples.h"
 #include "model/RTA_Test.h"
 #include "model/ScriptText.h"
+#include "model/TextFile.h"
 
 namespace kov {
 namespace {
@@ -154,21 +157,14 @@ void RTA_Test::Compile(const std::string& path) const {
     }
     // The script is built beside the target and renamed over it only when complete, so a failed
     // compile never leaves a script that the download or "Save As RTP" would take for a whole one.
-    const std::string temporary = target + ".part";
-    struct RemoveOnFailure {
-        const std::string& file;
-        bool keep = false;
-        ~RemoveOnFailure() {
-            if (!keep) std::remove(file.c_str());
-        }
-    } guard{temporary};
-
+    FileReplacement replacement(target);
+    if (!replacement.Ok()) throw RTA_Exception(msg::Err28, target);
     {
         // The buffer outlives the stream, which flushes into it when an exception unwinds it.
         auto buffer = std::make_unique<char[]>(1 << 20);
         std::ofstream file;
         file.rdbuf()->pubsetbuf(buffer.get(), 1 << 20);
-        file.open(temporary, std::ios::binary | std::ios::trunc);
+        file.open(replacement.TemporaryPath(), std::ios::binary | std::ios::trunc);
         if (!file) throw RTA_Exception(msg::Err28, target);
         CompileTo(file);
         file.flush();
@@ -176,10 +172,7 @@ void RTA_Test::Compile(const std::string& path) const {
         file.close();
         if (file.fail()) throw RTA_Exception(msg::Err28, target);
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) throw RTA_Exception(msg::Err28, target);
-    guard.keep = true;
+    if (!replacement.Commit()) throw RTA_Exception(msg::Err28, target);
 }
 
 }  // namespace kov

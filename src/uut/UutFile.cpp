@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "model/TextFile.h"
 #include "model/Text.h"
 #include "uut/RTA_UUT.h"
 
@@ -196,25 +197,22 @@ bool RTA_UUT::Save() {
     // The first save of a user's own copy also makes its folder.
     if (!replacing && file.has_parent_path()) fs::create_directories(file.parent_path(), error);
 
-    // The new text goes to "<name>.tmp" first, also when the database file has vanished, so that a
-    // failed write never leaves a partial database under the real name.
-    fs::path temporary = file;
-    temporary.replace_extension(".tmp");
-    if (temporary == file) temporary += ".new";
+    // The new text goes to "<name>.tmp" beside the file (beside its target when it is a link) first,
+    // also when the database file has vanished, so that a failed write never leaves a partial
+    // database under the real name.
+    FileReplacement replacement(filePath_, ".tmp");
+    if (!replacement.Ok()) return false;
     {
         const std::string text = SaveText();
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        std::ofstream out(replacement.TemporaryPath(), std::ios::binary | std::ios::trunc);
         if (!out) return false;
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.close();
-        if (!out) {
-            fs::remove(temporary, error);
-            return false;
-        }
+        if (!out) return false;
     }
 
-    // The database file stays in place until the new one replaces it in one rename; the backup is a
-    // copy, so a failure at any step leaves a good database file behind.
+    // The database file stays in place until the new one replaces it in one rename (keeping its mode
+    // and owner); the backup is a copy, so a failure at any step leaves a good database file behind.
     fs::path backup = file;
     backup.replace_extension(".bak");
     if (replacing && backup != file) {
@@ -222,8 +220,7 @@ bool RTA_UUT::Save() {
         if (error) return false;
         if (!fs::copy_file(file, backup, error) || error) return false;
     }
-    fs::rename(temporary, file, error);
-    return !error;
+    return replacement.Commit();
 }
 
 }  // namespace kov

@@ -23,6 +23,7 @@ int ShowCommand(const std::vector<std::string>& arguments);
 int ComtradeImportCommand(const std::vector<std::string>& arguments);
 // The fault calculator into a state's channels; a shot test of a relay characteristic.
 int FaultCommand(const std::vector<std::string>& arguments);
+int ShotsCommand(const std::vector<std::string>& arguments);
 // With the link (KOV_GUI builds): download a primitive file, run a test on the KTU.
 int DownloadCommand(const std::vector<std::string>& arguments);
 int RunCommand(const std::vector<std::string>& arguments);

@@ -91,7 +91,7 @@ bool ReadFaultOptions(const Arguments& parsed, FaultSpec& spec, bool requireImpe
     }
 
     const int sources = parsed.CountOf({"--current", "--voltage", "--source", "--sir"});
-    if (sources != 1) {
+    if (sources > 1 || (sources == 0 && requireImpedance)) {
         problem = "exactly one source model expected: --current, --voltage, --source or --sir";
         return false;
     }
@@ -104,7 +104,7 @@ bool ReadFaultOptions(const Arguments& parsed, FaultSpec& spec, bool requireImpe
     } else if (parsed.Has("--source")) {
         spec.Source = SourceModel::SourceImpedance;
         if (!Phasor(parsed, "--source", spec.SourceZ, problem)) return false;
-    } else {
+    } else if (parsed.Has("--sir")) {
         double sir = 0.0;
         if (!Number(parsed, "--sir", sir, problem)) return false;
         if (sir < 0.0) {

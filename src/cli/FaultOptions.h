@@ -16,7 +16,8 @@ inline constexpr std::string_view kFaultOptionsSynopsis =
     "(--current 5 | --voltage 30 | --source 1@85 | --sir 2) [--vn 67] [--load 1@-30] [--frequency 60]";
 
 // Fills spec from the options; false with the problem in words (a usage error). requireImpedance:
-// --type and --z/--percent must be given (the shots command takes them from its list instead).
+// --type, --z/--percent and a source model must be given (the shots command takes the type and
+// point from its list and keeps a constant test current when no source model is named).
 bool ReadFaultOptions(const Arguments& parsed, FaultSpec& spec, bool requireImpedance, std::string& problem);
 
 // "VA (channel 5)   prefault 67.000 V at 0.00 deg   fault 20.012 V at 0.00 deg" lines, one per channel.

@@ -30,6 +30,9 @@ constexpr Subcommand kSubcommands[] = {
     {"fault", kov::cli::FaultCommand,
      "fault TEST.rta (-o OUT.rta | --print) --state N --type A-N (--z Z | --percent P --line Z) [--k0 K | --re-rl R "
      "--xe-xl X] (--current I | --voltage V | --source Z | --sir S) [--vn V] [--load I@deg] [--frequency HZ]"},
+    {"shots", kov::cli::ShotsCommand,
+     "shots -o OUT.rta --relay NAME (--mho REACH | --quad R,X | --curve KIND --pickup IS) --shots LIST|FILE [--time S] "
+     "[fault options as for fault, without --type and --z]"},
 #ifdef KOV_CLI_LINK
     {"download", kov::cli::DownloadCommand, "download FILE.rtp --port DEV [--baud N] [--protocol xmodem|ascii]"},
     {"run", kov::cli::RunCommand,

@@ -49,8 +49,9 @@ PreviewGeometry ComputePreview(const std::vector<double>& values, const PreviewR
     const double available = g.recordSeconds - g.startSeconds;
     // The KTU plays the samples from the start sample to the last, one per sample period, and
     // begins again at the start sample while the state lasts.
+    g.startAtEnd = !(available > 0.0);
     if (request.stateSeconds > 0.0) {
-        g.loops = available > 0.0 ? request.stateSeconds / available : std::numeric_limits<double>::infinity();
+        g.loops = available > 0.0 ? request.stateSeconds / available : 0.0;
         g.playEndSeconds = std::min(g.recordSeconds, g.startSeconds + request.stateSeconds);
     } else {
         g.playEndSeconds = g.recordSeconds;

@@ -2,7 +2,8 @@
 // What the channel dialog draws before a run: one record channel over time in its primary units
 // (a x + b), where playback starts, the span the state's maximum time plays, whether the state
 // outlasts the record (the KTU then loops back to the start sample) and the range the KTU channel
-// reaches (plus or minus 5 times its scale factor times the scale correction), so that clipping and
+// reaches (plus or minus 5 times its scale factor; the values are those the KTU is asked for, the
+// recorded ones divided by the scale correction), so that clipping and
 // looping are seen before anything is sent.
 //
 // Only numbers here: the window maps them to pixels with PreviewAxis and paints.
@@ -31,7 +32,7 @@ struct PreviewRequest {
     double rate = 0.0;           // samples per second of the record
     int startSample = 1;         // 1-based first sample played
     double stateSeconds = 0.0;   // the state's maximum time in seconds (0: unknown)
-    double limit = 0.0;          // KTU range in primary units, 5 x scale factor x correction (0: unknown)
+    double limit = 0.0;          // KTU range in primary units, 5 x scale factor (0: unknown)
 };
 
 struct PreviewGeometry {
@@ -39,6 +40,8 @@ struct PreviewGeometry {
     double startSeconds = 0.0;       // time of the start sample
     double playEndSeconds = 0.0;     // end of the shaded span (the record's end when the state loops)
     double loops = 0.0;              // times the span from the start sample plays in the state (above 1: loops)
+    bool startAtEnd = false;         // the start sample is the last (or beyond): nothing plays, the
+                                     // compiler refuses it (start sample not below the last)
     bool clipped = false;            // a played value lies beyond the KTU's range
     double valueLow = 0.0, valueHigh = 0.0;  // value axis: the samples and the limits, with a margin
     double peak = 0.0;               // largest magnitude among the played samples

@@ -23,7 +23,7 @@ TEST(PlaybackPreview, SpanLoopAndClippingFollowStartStateTimeAndRange) {
         {1, 0.005, 20.0, 0.005, 0.5, true},     // plays 0..5 ms, the spike included
         {4, 0.005, 20.0, 0.008, 5.0 / 7.0, false},  // from 3 ms: the spike is not played
         {6, 0.020, 20.0, 0.010, 4.0, false},    // 5 ms left, 20 ms state: plays 4 times
-        {11, 0.020, 20.0, 0.010, INFINITY, false},  // nothing left: endless loop of one sample
+        {11, 0.020, 20.0, 0.010, 0.0, false},   // the last sample: nothing plays, no loop count
         {1, 0.0, 0.0, 0.010, 0.0, false},       // unknown state time and range
         {-3, 0.001, 60.0, 0.001, 0.1, false},   // a start below 1 counts as the first sample
     };
@@ -35,6 +35,8 @@ TEST(PlaybackPreview, SpanLoopAndClippingFollowStartStateTimeAndRange) {
         if (std::isinf(row.loops)) EXPECT_TRUE(std::isinf(g.loops));
         else EXPECT_NEAR(g.loops, row.loops, 1e-12);
         EXPECT_EQ(g.clipped, row.clipped);
+        EXPECT_EQ(g.startAtEnd, row.start >= 11);
+        EXPECT_TRUE(std::isfinite(g.loops));
         // The value axis holds the samples and both limits.
         EXPECT_LE(g.valueLow, std::min(0.0, -row.limit));
         EXPECT_GE(g.valueHigh, std::max(50.0, row.limit));

@@ -421,14 +421,24 @@ TEST_F(ComtradeDialog, ThePreviewFollowsTheBoxesAndShowsLoopAndClipping)
         PlaybackPreviewWidget* preview = form.Preview();
         ASSERT_TRUE(preview->HasValues());
         EXPECT_EQ(preview->Request().rate, 1000);
-        EXPECT_DOUBLE_EQ(preview->Request().limit, 5 * 4.0 * 1.5);
+        // The values the KTU is asked for (recorded / correction 1.5) against the channel's own range.
+        EXPECT_DOUBLE_EQ(preview->Request().limit, 5 * 4.0);
+        EXPECT_NEAR(preview->Geometry().peak, 10.0 / 1.5, 1e-9);
         EXPECT_FALSE(preview->Geometry().clipped);
         form.InitSampEdit->setText(QStringLiteral("6"));
         EXPECT_EQ(preview->Request().startSample, 6);
         EXPECT_DOUBLE_EQ(preview->Geometry().loops, 4.0);  // 20 ms over the 5 ms from sample 6
-        form.ScaleCorrEdit->setText(QStringLiteral("0.4"));  // 8 A of range for a 10 A peak
+        form.ScaleCorrEdit->setText(QStringLiteral("0.4"));  // a 10 A peak asks for 25 A of a 20 A range
         EXPECT_TRUE(preview->Geometry().clipped);
-        EXPECT_TRUE(preview->Summary().contains(QStringLiteral("CLIPPED")));
+        EXPECT_DOUBLE_EQ(preview->Request().limit, 20.0);
+        EXPECT_TRUE(preview->Summary().contains(QStringLiteral("peak 25 A beyond the KTU range of \u00b120 A")))
+            << preview->Summary().toStdString();
+        // The start sample at the record's last: nothing plays, and no loop count is made up.
+        form.InitSampEdit->setText(QStringLiteral("11"));
+        EXPECT_TRUE(preview->Geometry().startAtEnd);
+        EXPECT_TRUE(preview->Summary().startsWith(QStringLiteral("Plays nothing"))) << preview->Summary().toStdString();
+        EXPECT_FALSE(preview->Summary().contains(QStringLiteral("inf")));
+        form.InitSampEdit->setText(QStringLiteral("6"));
         const QImage image = form.grab().toImage();
         EXPECT_FALSE(image.isNull());
         form.ScaleCorrEdit->setText(QStringLiteral("1.5"));

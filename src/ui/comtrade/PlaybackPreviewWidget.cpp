@@ -56,6 +56,10 @@ QString PlaybackPreviewWidget::Summary() const
 {
     if (values_.empty())
         return note_;
+    if (geometry_.startAtEnd)
+        return tr("Plays nothing: start sample %1 is the record's last sample; the KTU plays from a start "
+                  "sample below the last.")
+            .arg(request_.startSample);
     QString text = tr("Plays %1 s from sample %2").arg(Number(geometry_.recordSeconds - geometry_.startSeconds))
                        .arg(request_.startSample);
     if (geometry_.loops > 1.0)

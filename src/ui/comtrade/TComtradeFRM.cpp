@@ -779,6 +779,13 @@ void TComtradeFRM::UpdatePreview()
         previewNote_->clear();
         return;
     }
+    // The KTU is asked for the recorded values divided by the scale correction: those are drawn,
+    // against the channel's own range.
+    const auto correction = ReadFloat(FromQt(ScaleCorrEdit->text().trimmed()));
+    const bool corrected = correction && *correction > 0.0;
+    if (corrected)
+        for (double& value : values)
+            value /= *correction;
     std::vector<std::string> fields;
     SplitFields(lines[static_cast<std::size_t>(channel) + 1], ',', fields);
     preview_->SetValues(std::move(values), ToQt(fields[1]), ToQt(fields[4]));
@@ -787,8 +794,7 @@ void TComtradeFRM::UpdatePreview()
     request.startSample = ReadInteger(FromQt(InitSampEdit->text().trimmed())).value_or(1);
     if (state_)
         request.stateSeconds = StateSeconds(state_->MaxTime().Value, state_->MaxTime().Unit, state_->InitialFrequency());
-    const auto correction = ReadFloat(FromQt(ScaleCorrEdit->text().trimmed()));
-    request.limit = correction && *correction > 0.0 ? 5.0 * ScaleFactor(current_) * *correction : 0.0;
+    request.limit = corrected ? 5.0 * ScaleFactor(current_) : 0.0;
     preview_->SetRequest(request);
     previewNote_->setText(preview_->Summary());
 }

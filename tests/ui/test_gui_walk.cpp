@@ -32,7 +32,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <deque>
 #include <functional>
+#include <utility>
 #include <random>
 #include <sstream>
 
@@ -239,31 +242,111 @@ public:
             return Report("before the first step: " + problem);
         runAt_ = Uniform(3, std::max(4, steps_ / 4));
         for (step_ = 1; step_ <= steps_; ++step_) {
-            const std::string done = Step();
-            log_.push_back("step " + std::to_string(step_) + ": " + done);
-            if (trace_)
-                std::printf("%s\n", log_.back().c_str());
-            Settle();
-            std::string problem;
-            for (const QString& text : answerer_.TakeProblems())
-                problem += text.toStdString() + "; ";
-            if (problem.empty())
-                problem = Compare();
-            if (problem.empty())
-                problem = afterStep_;
-            afterStep_.clear();
-            if (!problem.empty())
+            if (std::string problem = Judge(Step()); !problem.empty())
                 return Report(problem);
         }
         return {};
+    }
+
+    // The same for steps a script names (each a step function below).
+    using ScriptStep = std::function<std::string(GuiWalk&)>;
+    std::string RunScript(const std::vector<ScriptStep>& script)
+    {
+        scripted_ = true;
+        Observe();
+        if (std::string problem = Compare(); !problem.empty())
+            return Report("before the first step: " + problem);
+        for (step_ = 1; step_ <= static_cast<int>(script.size()); ++step_) {
+            if (std::string problem = Judge(script[step_ - 1](*this)); !problem.empty())
+                return Report(problem);
+        }
+        return {};
+    }
+
+    // ---- Steps a script names: the random steps with their choices given ----
+    std::string Header(int panel)
+    {
+        Force({panel});
+        return ClickHeader();
+    }
+    std::string ClickOn(Kind kind, int panel)
+    {
+        const std::vector<Place> places = Controls();
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (places[i].kind == kind && places[i].panel == panel) {
+                Force({static_cast<int>(i)});
+                return ClickControl();
+            }
+        }
+        return "(no such control)";
+    }
+    std::string TypeText(const std::string& text)
+    {
+        given_ = text;  // replaces the control's text
+        return TypeIntoFocus();
+    }
+    std::string InsertFromMenu()
+    {
+        Force({1, 1});
+        return EditStateList();
+    }
+    std::string DeleteFromMenu()
+    {
+        Force({3, 1, 1});
+        return EditStateList();
+    }
+    std::string CtrlS()
+    {
+        Force({1});
+        return Save();
+    }
+    std::string Download()
+    {
+        return RunOnKtu();
+    }
+    std::string ViewResultFromMenu()
+    {
+        Force({1});
+        return ViewerArrow();
+    }
+    std::string ViewerNext()
+    {
+        Force({1});
+        return ViewerArrow();
     }
 
     int Steps() const { return static_cast<int>(log_.size()); }
     bool RanOnKtu() const { return ran_; }
 
 private:
-    // ---- Random choices ----
-    int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+    // ---- Random choices (a script's choices come first) ----
+    void Force(std::initializer_list<int> choices) { forced_.assign(choices); }
+    int Uniform(int low, int high)
+    {
+        if (!forced_.empty()) {
+            const int value = forced_.front();
+            forced_.pop_front();
+            return std::clamp(value, low, high);
+        }
+        return std::uniform_int_distribution<int>(low, high)(rng_);
+    }
+    // What the last step did; empty when every check passed, else what went wrong.
+    std::string Judge(const std::string& done)
+    {
+        log_.push_back("step " + std::to_string(step_) + ": " + done);
+        if (trace_)
+            std::printf("%s\n", log_.back().c_str());
+        Settle();
+        std::string problem;
+        for (const QString& text : answerer_.TakeProblems())
+            problem += text.toStdString() + "; ";
+        if (problem.empty())
+            problem = Compare();
+        if (problem.empty())
+            problem = afterStep_;
+        afterStep_.clear();
+        return problem;
+    }
     bool Chance(int percent) { return Uniform(1, 100) <= percent; }
     std::string Decimal(double low, double high, int decimals)
     {
@@ -432,8 +515,10 @@ private:
         switch (p.at.kind) {
         case Kind::Memo: {
             static const char* words[] = {"Prefault", "Fault", "Load", "Trip", "Held at", "Ramp", "Reset", "Pickup"};
-            std::string typed = std::string(words[Uniform(0, 7)]) + " " + std::to_string(Uniform(1, 99));
-            const bool append = Chance(30);
+            const bool scripted = !given_.empty();
+            std::string typed = scripted ? std::exchange(given_, {})
+                                         : std::string(words[Uniform(0, 7)]) + " " + std::to_string(Uniform(1, 99));
+            const bool append = !scripted && Chance(30);
             if (!p.dirty)
                 p.text = state.Name();
             QTest::keyClick(focus, Qt::Key_End);
@@ -453,7 +538,9 @@ private:
         case Kind::InitialFrequency:
         case Kind::FinalFrequency: {
             std::string typed;
-            if (p.at.kind == Kind::Time) {
+            if (!given_.empty()) {
+                typed = std::exchange(given_, {});
+            } else if (p.at.kind == Kind::Time) {
                 const std::string& unit = state.MaxTime().Unit;
                 typed = unit == "MSEC" ? Decimal(50, 3000, 0) : unit == "CYC" ? Decimal(3, 180, 1)
                         : unit == "MIN" ? Decimal(0.01, 0.05, 2) : Decimal(0.05, 3, 2);
@@ -986,9 +1073,11 @@ private:
 
     std::string Report(const std::string& problem) const
     {
-        std::string text = "GUI walk, seed " + std::to_string(seed_) + ", failed after step " +
-                           std::to_string(step_) + ": " + problem + "\nSteps (KOV_WALK_SEED=" +
-                           std::to_string(seed_) + " walks them again):\n";
+        std::string text = scripted_ ? "GUI walk script failed after step " + std::to_string(step_) + ": " +
+                                           problem + "\nSteps:\n"
+                                     : "GUI walk, seed " + std::to_string(seed_) + ", failed after step " +
+                                           std::to_string(step_) + ": " + problem + "\nSteps (KOV_WALK_SEED=" +
+                                           std::to_string(seed_) + " walks them again):\n";
         for (const std::string& line : log_)
             text += "  " + line + "\n";
         return text;
@@ -1010,6 +1099,32 @@ private:
     std::vector<std::string> log_;
     std::string afterStep_;
     bool trace_ = EnvironmentNumber("KOV_WALK_TRACE", 0) != 0;
+    std::deque<int> forced_;
+    bool scripted_ = false;
+    std::string given_;
+};
+
+// The main window on a copy of a delivered sample, with the real message boxes and popups.
+struct WalkBench {
+    explicit WalkBench(const char* sample)
+    {
+        SetPrompt(nullptr);  // answered through their widgets
+        bench.main->Options().RunTimes = 1;
+        bench.main->Options().ShowResults = false;
+        bench.main->show();
+        QApplication::setActiveWindow(bench.main.get());
+        QCoreApplication::processEvents();
+        path = bench.OpenSample(QString::fromLatin1(sample));
+        QCoreApplication::processEvents();
+    }
+    ~WalkBench()
+    {
+        // Closed without saving.
+        SetPrompt(&bench.prompt);
+        bench.prompt.answers = {Prompt::Answer::No};
+    }
+    RunBench bench;
+    QString path;
 };
 
 class GuiWalkTest : public ::testing::TestWithParam<unsigned> {};
@@ -1024,18 +1139,10 @@ TEST_P(GuiWalkTest, EveryStepLeavesTheTestAsTheReferenceHasIt)
 #endif
     const int steps = EnvironmentNumber("KOV_WALK_STEPS", defaultSteps);
     static const char* samples[] = {"frequency_ramp.rta", "overcurrent.rta", "undervoltage.rta"};
-    RunBench bench;
-    SetPrompt(nullptr);  // the real message boxes and popups, answered through their widgets
-    bench.main->Options().RunTimes = 1;
-    bench.main->Options().ShowResults = false;
-    bench.main->show();
-    QApplication::setActiveWindow(bench.main.get());
-    QCoreApplication::processEvents();
-    const QString path = bench.OpenSample(QString::fromLatin1(samples[seed % 3]));
-    QCoreApplication::processEvents();
-    ASSERT_NE(bench.main->Test(), nullptr);
+    WalkBench bench(samples[seed % 3]);
+    ASSERT_NE(bench.bench.main->Test(), nullptr);
 
-    GuiWalk walk(bench, seed, steps, path);
+    GuiWalk walk(bench.bench, seed, steps, bench.path);
     QElapsedTimer clock;
     clock.start();
     const std::string failure = walk.Run();
@@ -1043,9 +1150,57 @@ TEST_P(GuiWalkTest, EveryStepLeavesTheTestAsTheReferenceHasIt)
     std::printf("seed %u: %d steps in %.1f s (%.1f steps/s)%s\n", seed, walk.Steps(), seconds,
                 walk.Steps() / std::max(seconds, 0.001), walk.RanOnKtu() ? ", one run on the virtual KTU" : "");
     EXPECT_TRUE(failure.empty()) << failure;
-    // Closed without saving.
-    SetPrompt(&bench.prompt);
-    bench.prompt.answers = {Prompt::Answer::No};
+}
+
+// The walks that found an edit landing in another state, as fixed scripts of the same steps.
+struct Reproduction {
+    const char* name;
+    const char* sample;
+    std::vector<GuiWalk::ScriptStep> steps;
+};
+
+std::vector<Reproduction> Reproductions()
+{
+    using W = GuiWalk;
+    std::vector<Reproduction> cases;
+    // Each state of a three-state test deleted; the others keep what they were.
+    for (int state = 1; state <= 3; ++state) {
+        cases.push_back({"delete one of three states", "frequency_ramp.rta",
+                         {[state](W& w) { return w.Header(state); }, [](W& w) { return w.DeleteFromMenu(); },
+                          [](W& w) { return w.CtrlS(); }}});
+    }
+    cases.push_back({"insert, then delete", "overcurrent.rta",
+                     {[](W& w) { return w.Header(2); }, [](W& w) { return w.InsertFromMenu(); },
+                      [](W& w) { return w.DeleteFromMenu(); }, [](W& w) { return w.CtrlS(); }}});
+    // After a run: the focus in state 1, the viewer's Next moves the editor on, back in state 1.
+    for (Kind where : {Kind::Time, Kind::Memo}) {
+        cases.push_back({where == Kind::Time ? "viewer's Next with the focus in a Time box"
+                                             : "viewer's Next with the focus in a description",
+                         "overcurrent.rta",
+                         {[](W& w) { return w.Download(); }, [where](W& w) { return w.ClickOn(where, 1); },
+                          [](W& w) { return w.ViewResultFromMenu(); }, [](W& w) { return w.ViewerNext(); },
+                          [where](W& w) { return w.ClickOn(where == Kind::Time ? Kind::Memo : Kind::Time, 1); },
+                          [](W& w) { return w.CtrlS(); }}});
+    }
+    // Typed into state 1, then another panel's header and back.
+    cases.push_back({"typed, then another panel's header", "frequency_ramp.rta",
+                     {[](W& w) { return w.ClickOn(Kind::Memo, 1); }, [](W& w) { return w.TypeText("Ramp 36"); },
+                      [](W& w) { return w.ClickOn(Kind::Time, 1); }, [](W& w) { return w.TypeText("2.5"); },
+                      [](W& w) { return w.Header(2); }, [](W& w) { return w.Header(1); },
+                      [](W& w) { return w.CtrlS(); }}});
+    return cases;
+}
+
+TEST(GuiWalkReproductions, EditsStayInTheStateTheyWereMadeIn)
+{
+    for (const Reproduction& reproduction : Reproductions()) {
+        SCOPED_TRACE(reproduction.name);
+        WalkBench bench(reproduction.sample);
+        ASSERT_NE(bench.bench.main->Test(), nullptr);
+        GuiWalk walk(bench.bench, 0, 0, bench.path);
+        const std::string failure = walk.RunScript(reproduction.steps);
+        EXPECT_TRUE(failure.empty()) << reproduction.name << ": " << failure;
+    }
 }
 
 std::vector<unsigned> Seeds()

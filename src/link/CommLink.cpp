@@ -189,7 +189,55 @@ void CommLink::After(int milliseconds, std::function<void()> next) {
     stepTimer_.start(wait);
 }
 
+bool CommLink::AnswerDrivenWaits() const {
+    switch (settings_.Waits) {
+    case WaitMode::Fixed: return false;
+    case WaitMode::AnswerDriven: return true;
+    case WaitMode::Automatic: return virtualKtu_ != nullptr;
+    }
+    return false;
+}
+
+int CommLink::CommandGap(int milliseconds) const {
+    return AnswerDrivenWaits() && virtualKtu_ ? 0 : milliseconds;
+}
+
+void CommLink::AwaitAnswer(int milliseconds, std::function<bool()> answered, std::function<void()> next) {
+    if (!AnswerDrivenWaits()) return After(milliseconds, std::move(next));
+    const int wait = static_cast<int>(std::lround(std::abs(milliseconds) * pauseScale_));
+    answerWaitStart_ = NowMs();
+    afterStep_ = std::move(next);
+    answered_ = std::move(answered);
+    // An answer already complete ends the wait at the next turn of the event loop.
+    stepTimer_.start(answered_() ? 0 : wait);
+}
+
+void CommLink::AwaitTransferEnd(int milliseconds, std::function<void()> next) {
+    if (!AnswerDrivenWaits()) return After(milliseconds, std::move(next));
+    // The KTU reads commands in order: its answer to "ST" comes after whatever it had to say
+    // about the file (an error code, with or without a line end, which then shares the line).
+    // An error the KTU has already sent is its answer.
+    const auto at = lines_.PartialLine.find("ER");
+    if (Contains(lines_.LastLine, "ER") || (at != std::string::npos && lines_.PartialLine.size() >= at + 4))
+        return After(0, std::move(next));
+    const std::uint64_t mark = linesSeen_;
+    if (SendCommand("ST") != 0) return After(milliseconds, std::move(next));
+    After(CommandGap(100), [this, milliseconds, mark, next = std::move(next)]() mutable {
+        SendCommand(CRLF);
+        AwaitAnswer(
+            milliseconds,
+            [this, mark] {
+                return linesSeen_ > mark && (Contains(lines_.LastLine, "ST") || Contains(lines_.LastLine, "ER"));
+            },
+            std::move(next));
+    });
+}
+
 void CommLink::OnStepTimer() {
+    if (answered_) {
+        answered_ = nullptr;
+        protocolWaitMs_ += static_cast<double>(NowMs() - answerWaitStart_);
+    }
     auto next = std::move(afterStep_);
     afterStep_ = nullptr;
     if (next) next();
@@ -204,6 +252,7 @@ void CommLink::OnBytes(const QByteArray& bytes) {
 }
 
 void CommLink::OnLine() {
+    ++linesSeen_;
     const std::string line = lines_.LastLine;
     Notify([&](CommObserver& o) { o.LineReceived(line); });
     emit LineReceived(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
@@ -215,6 +264,10 @@ void CommLink::OnLine() {
         ProcessResultLine(line);
     }
     if (onReply_) onReply_();
+    // The answer a wait is for has come: the wait ends at the next turn of the event loop, after
+    // the rest of the bytes received with it.
+    if (answered_ && stepTimer_.isActive() && stepTimer_.remainingTime() > 0 && answered_())
+        stepTimer_.start(0);
 }
 
 void CommLink::OnReplyTimer() {
@@ -229,7 +282,7 @@ void CommLink::OnReplyTimer() {
 
 void CommLink::StartStatusCheck(std::function<void(bool)> done) {
     statusDone_ = std::move(done);
-    After(100, [this] {
+    After(CommandGap(100), [this] {
         checkResult_ = true;
         checkError_ = 0;
         replyTimedOut_ = false;
@@ -241,9 +294,15 @@ void CommLink::StartStatusCheck(std::function<void(bool)> done) {
 void CommLink::AbortRound() {
     FlushLink();
     checkError_ = SendCommand("AT");
-    After(50, [this] {
+    After(CommandGap(50), [this] {
         checkError_ = SendCommand(CRLF);
-        After(500, [this] {
+        // The answers that end the abort phase: "TC"/"TA" (a test stopped) or "ER08" (none ran).
+        // Any other error reply is ignored, as with fixed waits: the round repeats after its time.
+        const auto answered = [this] {
+            const std::string& line = lines_.LastLine;
+            return Contains(line, "TC") || Contains(line, "TA") || Contains(line, "ER08");
+        };
+        AwaitAnswer(500, answered, [this] {
             if (Contains(lines_.LastLine, "ER08")) return EndAbortPhase();
             if (!Contains(lines_.LastLine, "TC") && !Contains(lines_.LastLine, "TA") && !replyTimedOut_ &&
                 checkError_ == 0)
@@ -270,9 +329,10 @@ void CommLink::EndAbortPhase() {
 void CommLink::StatusRound() {
     FlushLink();
     checkError_ = SendCommand("ST");
-    After(100, [this] {
+    After(CommandGap(100), [this] {
         checkError_ = SendCommand(CRLF);
-        After(500, [this] {
+        const auto answered = [this] { return Contains(lines_.LastLine, "ST") || Contains(lines_.LastLine, "ER"); };
+        AwaitAnswer(500, answered, [this] {
             if (Contains(lines_.LastLine, "ER")) return EndStatusPhase();
             if (!Contains(lines_.LastLine, "ST") && !replyTimedOut_ && checkError_ == 0) return StatusRound();
             EndStatusPhase();
@@ -650,7 +710,7 @@ void CommLink::OnXModemFinished(int result) {
     // right behind its last ACK, without a line end; give those characters a moment to arrive
     // (a busy KTU, or a busy host, takes more than a tenth of a second).
     if (result == XModemSender::Completed)
-        After(300, [this] { EndXModemTransfer(); });
+        AwaitTransferEnd(300, [this] { EndXModemTransfer(); });
     else
         EndXModemTransfer();
 }
@@ -688,6 +748,7 @@ void CommLink::StartAsciiTransfer() {
     }
     SetActivity(LinkActivity::Transferring);
     sentCount_ = 0;
+    lastSentChar_ = 0;
     fileSize_ = 0;
     thread_ = std::make_unique<AThread>(this, downloadFileName_);
     thread_->Start();
@@ -715,6 +776,7 @@ int CommLink::SendChar(char c, AThread* thread) {
         return 0;
     }
     port_->Write(&c, 1);
+    lastSentChar_ = c;
     ++sentCount_;
     if (sentCount_ % 500 == 0) {
         if (fileSize_ > 0) {
@@ -763,12 +825,17 @@ void CommLink::AsciiEnded(AThread* thread) {
     // The whole file has left the host, but the KTU may still be reading it: an error it finds
     // in the last lines (or a memory overflow it reported while the host was still queueing the
     // file) comes as an "ER" line a moment later, as after an XModem transfer.
-    After(300, [this, thread] {
+    auto end = [this, thread] {
         thread->deleteLater();
         if (activity_ != LinkActivity::Transferring) return;
         if (lastError_ == 0) TakeDownloadError();
         Finish(thread);
-    });
+    };
+    // A status command behind a file whose last line is unfinished would become part of it.
+    if (lastSentChar_ == '\n' || lastSentChar_ == '\r')
+        AwaitTransferEnd(300, std::move(end));
+    else
+        After(300, std::move(end));
 }
 
 // ---------------------------------------------------------------------------------------------

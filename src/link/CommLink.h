@@ -144,6 +144,9 @@ public:
     // times its length, so that a memory benchmark can run ten thousand runs in minutes.
     void SetPauseScaleForBenchmarks(double scale) { pauseScale_ = scale; }
 
+    // The waits in use now: answer-driven (settings' choice, or Automatic with the virtual KTU) or fixed.
+    bool AnswerDrivenWaits() const;
+
     void SetXModemReplyTimeout(int milliseconds) { xmodemReplyTimeoutMs_ = milliseconds; }
     void SetXModemHandshakeWait(int milliseconds) { xmodemHandshakeMs_ = milliseconds; }
 
@@ -168,6 +171,16 @@ private:
     void ArmTimer(QTimer& timer);
     // The KTU protocol's own wait: next runs once `milliseconds` have passed.
     void After(int milliseconds, std::function<void()> next);
+    // A wait for the KTU's answer: with answer-driven waits it ends as soon as answered() holds
+    // after a line arrived, at the latest after `milliseconds`; with fixed waits it is After().
+    void AwaitAnswer(int milliseconds, std::function<bool()> answered, std::function<void()> next);
+    // The pause between a command and its line end (and before a status check): the KTU takes
+    // them as the specified bytes; only the virtual KTU, which takes a command at its line end,
+    // goes without them when the waits are answer-driven.
+    int CommandGap(int milliseconds) const;
+    // After a transfer: waits for the KTU's error code, `milliseconds` long, or (answer-driven)
+    // until the KTU answers a status command sent behind the file, which it reads after the file.
+    void AwaitTransferEnd(int milliseconds, std::function<void()> next);
     void OnStepTimer();
     void OnBytes(const QByteArray& bytes);
     void OnLine();
@@ -230,6 +243,10 @@ private:
     QTimer xmodemWatchdog_;
     QTimer stepTimer_;
     std::function<void()> afterStep_;
+    std::function<bool()> answered_;  // the answer that ends the step timer's wait early
+    qint64 answerWaitStart_ = 0;
+    std::uint64_t linesSeen_ = 0;
+    char lastSentChar_ = 0;  // last byte of an ASCII download
     std::function<void()> onReply_;  // waits for the firmware reply, checked at every line and time-out
     bool replyTimedOut_ = false;
     int lastError_ = 0;

@@ -7,6 +7,12 @@
 
 namespace kov {
 
+// How the link waits for the KTU. Fixed: every pause and answer wait runs its full length, as the
+// KTU was specified with. AnswerDriven: a wait for an answer ends as soon as the answer is there
+// (the fixed lengths stay the upper bound) and the end of a transfer is confirmed by a status
+// answer. Automatic: answer-driven for the virtual KTU, fixed for a port.
+enum class WaitMode : std::uint8_t { Automatic, Fixed, AnswerDriven };
+
 struct CommSettings {
     std::uint16_t ComPort = 1;        // 1 = COM1
     std::int32_t BaudRate = 9600;     // 300 .. 38400
@@ -18,6 +24,7 @@ struct CommSettings {
     std::int32_t TransferTimeoutTicks = 180;
     // Device to open instead of the one named by ComPort (a pseudo-terminal, a USB adapter). Empty: ComPort.
     std::string PortName;
+    WaitMode Waits = WaitMode::Automatic;
 };
 
 inline constexpr std::uint8_t ProtocolXModem = 0;

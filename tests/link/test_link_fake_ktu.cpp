@@ -13,7 +13,8 @@ using namespace kov::test;
 
 namespace {
 
-class FakeKtuLink : public ::testing::Test {
+// Every test runs with the fixed waits and with answer-driven waits.
+class FakeKtuLink : public ::testing::TestWithParam<WaitMode> {
 protected:
     void SetUp() override {
         App();
@@ -29,6 +30,7 @@ protected:
         CommSettings settings = TestSettings(port, ticks);
         settings.Protocol = protocol;
         link = std::make_unique<CommLink>();
+        settings.Waits = GetParam();
         link->SetSettings(settings);
         link->AddObserver(&observer);
     }
@@ -53,7 +55,12 @@ protected:
 
 }  // namespace
 
-TEST_F(FakeKtuLink, StatusCheckPassesOnlyWithoutHardwareFailureBits) {
+INSTANTIATE_TEST_SUITE_P(Waits, FakeKtuLink, ::testing::Values(WaitMode::Fixed, WaitMode::AnswerDriven),
+                         [](const ::testing::TestParamInfo<WaitMode>& mode) {
+                             return mode.param == WaitMode::Fixed ? "Fixed" : "AnswerDriven";
+                         });
+
+TEST_P(FakeKtuLink, StatusCheckPassesOnlyWithoutHardwareFailureBits) {
     const struct {
         int status;
         bool passes;
@@ -75,7 +82,7 @@ TEST_F(FakeKtuLink, StatusCheckPassesOnlyWithoutHardwareFailureBits) {
     }
 }
 
-TEST_F(FakeKtuLink, SilentKtuTimesOutAfterRepeatingAT) {
+TEST_P(FakeKtuLink, SilentKtuTimesOutAfterRepeatingAT) {
     FakeKtuOptions options;
     options.Silent = true;
     StartKtu(options);
@@ -90,7 +97,7 @@ TEST_F(FakeKtuLink, SilentKtuTimesOutAfterRepeatingAT) {
     EXPECT_EQ(ktu.Raw().substr(0, 8), "AT\r\nAT\r\n");
 }
 
-TEST_F(FakeKtuLink, FirmwareDecidesTheProtocol) {
+TEST_P(FakeKtuLink, FirmwareDecidesTheProtocol) {
     const struct {
         int firmware;
         std::string reply;
@@ -114,7 +121,14 @@ TEST_F(FakeKtuLink, FirmwareDecidesTheProtocol) {
         EXPECT_EQ(link->DownloadProtocol(), c.protocol) << c.firmware;
         if (std::string(c.protocol) == "XModem") {
             EXPECT_TRUE(fake.Download() == scriptText) << fake.Download().size();
-            EXPECT_EQ(fake.Commands().back(), "NTX");
+            // Answer-driven waits ask for the status once the file is in.
+            const auto& commands = fake.Commands();
+            const std::size_t ntx = GetParam() == WaitMode::AnswerDriven ? 2 : 1;
+            ASSERT_GE(commands.size(), ntx);
+            EXPECT_EQ(commands[commands.size() - ntx], "NTX");
+            if (ntx == 2) {
+                EXPECT_EQ(commands.back(), "ST");
+            }
         } else {
             // The script's bytes, unchanged and in one piece, after the version query.
             // (the last bytes may still be on their way when the output buffer has drained)
@@ -123,8 +137,9 @@ TEST_F(FakeKtuLink, FirmwareDecidesTheProtocol) {
                 const auto at = raw.rfind("RV\r\n");
                 return at == std::string::npos ? std::string() : raw.substr(at + 4);
             };
-            WaitUntil([&] { return tail().size() >= scriptText.size(); }, 3000);
-            EXPECT_TRUE(tail() == scriptText) << tail().size() << " of " << scriptText.size();
+            const std::string expected = scriptText + (GetParam() == WaitMode::AnswerDriven ? "ST\r\n" : "");
+            WaitUntil([&] { return tail().size() >= expected.size(); }, 3000);
+            EXPECT_TRUE(tail() == expected) << tail().size() << " of " << expected.size();
             EXPECT_NE(finished.sender, nullptr);  // the worker thread ended it
         }
         link.reset();
@@ -132,7 +147,7 @@ TEST_F(FakeKtuLink, FirmwareDecidesTheProtocol) {
     EXPECT_EQ(observer.captions.back(), "Untitled");  // temp.rtp without a caption
 }
 
-TEST_F(FakeKtuLink, FirmwarePanelText) {
+TEST_P(FakeKtuLink, FirmwarePanelText) {
     FakeKtuOptions options;
     options.FirmwareReply = "R20105";
     StartKtu(options);
@@ -143,7 +158,7 @@ TEST_F(FakeKtuLink, FirmwarePanelText) {
     EXPECT_EQ(observer.firmware[0], "KTU Firmware: R20105");
 }
 
-TEST_F(FakeKtuLink, KtuErrorAfterXModemDownload) {
+TEST_P(FakeKtuLink, KtuErrorAfterXModemDownload) {
     FakeKtuOptions options;
     options.ReplyAfterDownload = "ER05";
     StartKtu(options);
@@ -152,7 +167,7 @@ TEST_F(FakeKtuLink, KtuErrorAfterXModemDownload) {
     EXPECT_EQ(done.calls, 1);
 }
 
-TEST_F(FakeKtuLink, StopDuringStatusCheckEndsDownloadWithoutSendingTheFile) {
+TEST_P(FakeKtuLink, StopDuringStatusCheckEndsDownloadWithoutSendingTheFile) {
     StartKtu({});
     MakeLink();
     QTimer::singleShot(150, [this] { EXPECT_EQ(link->Abort(), 0); });
@@ -162,7 +177,7 @@ TEST_F(FakeKtuLink, StopDuringStatusCheckEndsDownloadWithoutSendingTheFile) {
     EXPECT_EQ(ktu.Download(), "");
 }
 
-TEST_F(FakeKtuLink, StopDuringXModemTransfer) {
+TEST_P(FakeKtuLink, StopDuringXModemTransfer) {
     StartKtu({});
     MakeLink();
     scriptText = SampleScript(400000);
@@ -175,7 +190,7 @@ TEST_F(FakeKtuLink, StopDuringXModemTransfer) {
     EXPECT_TRUE(WaitUntil([this] { return ktu.Cancelled(); }, 2000));
 }
 
-TEST_F(FakeKtuLink, StopDuringAsciiTransfer) {
+TEST_P(FakeKtuLink, StopDuringAsciiTransfer) {
     FakeKtuOptions options;
     options.Firmware = 101;
     StartKtu(options);
@@ -190,7 +205,7 @@ TEST_F(FakeKtuLink, StopDuringAsciiTransfer) {
     EXPECT_LT(ktu.Raw().size(), scriptText.size());
 }
 
-TEST_F(FakeKtuLink, RunEndings) {
+TEST_P(FakeKtuLink, RunEndings) {
     const struct {
         std::vector<std::string> lines;
         bool endRun;
@@ -225,7 +240,7 @@ TEST_F(FakeKtuLink, RunEndings) {
     }
 }
 
-TEST_F(FakeKtuLink, LiveDisplayOfARun) {
+TEST_P(FakeKtuLink, LiveDisplayOfARun) {
     FakeKtuOptions options;
     options.RunLines = {"S01I1T00001388", "T010000138800000", "C01S02T00001388I21", "C02S00T00002710I00"};
     StartKtu(options);
@@ -242,7 +257,7 @@ TEST_F(FakeKtuLink, LiveDisplayOfARun) {
               observer.indicators.end());
 }
 
-TEST_F(FakeKtuLink, StopDuringARun) {
+TEST_P(FakeKtuLink, StopDuringARun) {
     FakeKtuOptions options;
     for (int i = 0; i < 200; ++i) options.RunLines.push_back("T010000138800000");
     options.LineDelayMs = 30;
@@ -257,7 +272,7 @@ TEST_F(FakeKtuLink, StopDuringARun) {
     EXPECT_TRUE(observer.hazards.empty());
 }
 
-TEST_F(FakeKtuLink, LiveCommandMadeRightBeforeAStopReachesTheKtuBeforeTheStop) {
+TEST_P(FakeKtuLink, LiveCommandMadeRightBeforeAStopReachesTheKtuBeforeTheStop) {
     FakeKtuOptions options;
     for (int i = 0; i < 200; ++i) options.RunLines.push_back("T010000138800000");
     options.LineDelayMs = 30;
@@ -283,7 +298,7 @@ TEST_F(FakeKtuLink, LiveCommandMadeRightBeforeAStopReachesTheKtuBeforeTheStop) {
     EXPECT_EQ(std::find(run, commands.end(), "AT"), open + 1);  // the first stop command comes right after
 }
 
-TEST_F(FakeKtuLink, StopOfAnUnansweredRunWarnsOfHazardousVoltages) {
+TEST_P(FakeKtuLink, StopOfAnUnansweredRunWarnsOfHazardousVoltages) {
     FakeKtuOptions options;
     options.RunLines = {"C01S02T00002710I01"};
     options.EndRun = false;
@@ -305,7 +320,7 @@ TEST_F(FakeKtuLink, StopOfAnUnansweredRunWarnsOfHazardousVoltages) {
     EXPECT_EQ(observer.hazards[0].substr(0, 34), "Hazardous voltages may be present!");
 }
 
-TEST_F(FakeKtuLink, CommandThatDoesNotFitIsNotSent) {
+TEST_P(FakeKtuLink, CommandThatDoesNotFitIsNotSent) {
     StartKtu({});
     MakeLink();
     ASSERT_TRUE(link->OpenPort());
@@ -313,7 +328,7 @@ TEST_F(FakeKtuLink, CommandThatDoesNotFitIsNotSent) {
     EXPECT_EQ(link->SendCommand("ST\r\n"), 0);
 }
 
-TEST_F(FakeKtuLink, PortThatCannotBeOpened) {
+TEST_P(FakeKtuLink, PortThatCannotBeOpened) {
     link = std::make_unique<CommLink>();
     link->SetSettings(TestSettings(Path("missing")));
     EXPECT_EQ(DownloadAndWait(), 10001);

@@ -43,7 +43,8 @@ private:
     VirtualKtu ktu_;
 };
 
-class KtuSimLink : public ::testing::Test {
+// Every test runs with the fixed waits and with answer-driven waits.
+class KtuSimLink : public ::testing::TestWithParam<WaitMode> {
 protected:
     void SetUp() override {
         App();
@@ -60,6 +61,7 @@ protected:
         CommSettings settings = TestSettings(device, ticks);
         settings.Protocol = protocol;
         link = std::make_unique<CommLink>();
+        settings.Waits = GetParam();
         link->SetSettings(settings);
         link->AddObserver(&observer);
     }
@@ -96,7 +98,12 @@ protected:
 
 }  // namespace
 
-TEST_F(KtuSimLink, StatusCheck) {
+INSTANTIATE_TEST_SUITE_P(Waits, KtuSimLink, ::testing::Values(WaitMode::Fixed, WaitMode::AnswerDriven),
+                         [](const ::testing::TestParamInfo<WaitMode>& mode) {
+                             return mode.param == WaitMode::Fixed ? "Fixed" : "AnswerDriven";
+                         });
+
+TEST_P(KtuSimLink, StatusCheck) {
     const struct {
         QStringList options;
         int code;
@@ -117,7 +124,7 @@ TEST_F(KtuSimLink, StatusCheck) {
     }
 }
 
-TEST_F(KtuSimLink, DownloadsArriveByteForByteByEitherProtocol) {
+TEST_P(KtuSimLink, DownloadsArriveByteForByteByEitherProtocol) {
     RTA_Test test;
     const std::string script = CompileSample(test, "overcurrent.rta");
     const std::string expected = ReadWholeFile(script);
@@ -139,7 +146,7 @@ TEST_F(KtuSimLink, DownloadsArriveByteForByteByEitherProtocol) {
     }
 }
 
-TEST_F(KtuSimLink, PickUpAndTripTestRunsAndItsResultsMatchTheLines) {
+TEST_P(KtuSimLink, PickUpAndTripTestRunsAndItsResultsMatchTheLines) {
     RTA_Test test;
     const std::string script = CompileSample(test, "overcurrent.rta");
     ASSERT_EQ(test.StateCount(), 2);
@@ -177,7 +184,7 @@ TEST_F(KtuSimLink, PickUpAndTripTestRunsAndItsResultsMatchTheLines) {
     EXPECT_LT(input->Time, 1000.0);
 }
 
-TEST_F(KtuSimLink, StopDuringARunEndsItWithTheAbortSequence) {
+TEST_P(KtuSimLink, StopDuringARunEndsItWithTheAbortSequence) {
     RTA_Test test;
     const std::string script = CompileSample(test, "overcurrent.rta");
     StartSim({"--speed", "1", "--log", QString::fromStdString(Path("sim.log"))});
@@ -191,7 +198,7 @@ TEST_F(KtuSimLink, StopDuringARunEndsItWithTheAbortSequence) {
     EXPECT_TRUE(observer.hazards.empty());
 }
 
-TEST_F(KtuSimLink, SilentKtuDuringARunTripsTheRunWatchdog) {
+TEST_P(KtuSimLink, SilentKtuDuringARunTripsTheRunWatchdog) {
     RTA_Test test;
     const std::string script = CompileSample(test, "overcurrent.rta");
     // Lines before the run: ER08, ST00, R102.0 for the download; ER08, ST00, ET for the run.
@@ -204,7 +211,7 @@ TEST_F(KtuSimLink, SilentKtuDuringARunTripsTheRunWatchdog) {
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
-TEST_F(KtuSimLink, KtuErrorReplies) {
+TEST_P(KtuSimLink, KtuErrorReplies) {
     RTA_Test test;
     const std::string script = CompileSample(test, "overcurrent.rta");
     {
@@ -230,7 +237,7 @@ TEST_F(KtuSimLink, KtuErrorReplies) {
     }
 }
 
-TEST_F(KtuSimLink, RelayFaultsOnTheWayToTheSimulator) {
+TEST_P(KtuSimLink, RelayFaultsOnTheWayToTheSimulator) {
     const std::string script = Path("big.rtp");
     const std::string text = ValidScript(120);  // about 45 KB
     WriteWholeFile(script, text);
@@ -276,7 +283,7 @@ TEST_F(KtuSimLink, RelayFaultsOnTheWayToTheSimulator) {
     }
 }
 
-TEST_F(KtuSimLink, SimulatorReceivesFromLrzsz) {
+TEST_P(KtuSimLink, SimulatorReceivesFromLrzsz) {
     const std::string file = Path("lrzsz.rtp");
     const std::string text = SampleScript(10 * 1024 + 200);
     WriteWholeFile(file, text);

@@ -27,6 +27,8 @@ int ShotsCommand(const std::vector<std::string>& arguments);
 // With the link (KOV_GUI builds): download a primitive file, run a test on the KTU.
 int DownloadCommand(const std::vector<std::string>& arguments);
 int RunCommand(const std::vector<std::string>& arguments);
+// A library of tests with verdicts (exit 0 all pass, 3 a verdict failed, 1 a test could not run).
+int SuiteCommand(const std::vector<std::string>& arguments);
 // With the printouts (KOV_GUI builds): the test and result printouts as a PDF file.
 int ReportCommand(const std::vector<std::string>& arguments);
 // With the records database (KOV_GUI builds): records list|show|export.

@@ -38,6 +38,9 @@ constexpr Subcommand kSubcommands[] = {
     {"run", kov::cli::RunCommand,
      "run TEST.rta --port DEV [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr] [--times N] [--no-download] "
      "[--uut DB.uut]"},
+    {"suite", kov::cli::SuiteCommand,
+     "suite PATH... --virtual|--port DEV [--jobs N] [--junit OUT.xml] [--records] [--filter GLOB] [--times N] "
+     "[--require-expectations] [--waits fixed|answer]"},
 #endif
 #ifdef KOV_CLI_PRINT
     {"report", kov::cli::ReportCommand,

@@ -29,6 +29,7 @@ bool VirtualKtu::Start() {
     Cleanup();
     failure_.clear();
     output_.clear();
+    errors_.clear();
     starting_ = true;
 
     folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kov8130-ktu-XXXXXX"));
@@ -46,7 +47,6 @@ bool VirtualKtu::Start() {
 
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
-    process_->setStandardErrorFile(QProcess::nullDevice());
     const pid_t starter = ::getpid();
     process_->setChildProcessModifier([starter] {
         // The kernel ends the child when its starter ends, however it ends; a starter that is
@@ -58,13 +58,14 @@ bool VirtualKtu::Start() {
         ::setpgid(0, 0);
     });
     connect(process_, &QProcess::readyReadStandardOutput, this, &VirtualKtu::OnOutput);
+    connect(process_, &QProcess::readyReadStandardError, this, &VirtualKtu::OnErrorOutput);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (starting_ && error == QProcess::FailedToStart)
             Fail(tr("The virtual KTU could not be started from %1: %2").arg(process_->program(), process_->errorString()));
     });
     connect(process_, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus) {
         if (starting_) {
-            Fail(tr("The virtual KTU ended before it was ready (exit code %1).").arg(exitCode));
+            Fail(EndedReason(exitCode));
         } else if (ready_) {
             ready_ = false;
             emit Ended();
@@ -105,10 +106,28 @@ void VirtualKtu::OnOutput() {
         starting_ = false;
         ready_ = true;
         output_.clear();
+        errors_.clear();
         emit Ready(device_);
     } else if (!starting_) {
         output_.clear();  // ktu-sim says nothing more that is needed; the pipe must never fill
     }
+}
+
+void VirtualKtu::OnErrorOutput() {
+    if (!process_) return;
+    const QByteArray bytes = process_->readAllStandardError();
+    // Only what ktu-sim says while it starts is kept (a relay model it refuses); a bounded piece,
+    // so that a talkative child can never fill the pipe or the memory.
+    if (starting_ && errors_.size() < 4096) errors_ += bytes.left(4096 - errors_.size());
+}
+
+QString VirtualKtu::EndedReason(int exitCode) {
+    if (process_) OnErrorOutput();
+    // ktu-sim names what it refused on its first line ("ktu-sim: model.txt: line 3: ...").
+    const QString first = QString::fromUtf8(errors_).section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!first.isEmpty())
+        return tr("The virtual KTU ended before it was ready (exit code %1): %2").arg(exitCode).arg(first);
+    return tr("The virtual KTU ended before it was ready (exit code %1).").arg(exitCode);
 }
 
 void VirtualKtu::Fail(const QString& reason) {

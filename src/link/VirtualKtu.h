@@ -57,6 +57,8 @@ signals:
 
 private:
     void OnOutput();
+    void OnErrorOutput();
+    QString EndedReason(int exitCode);
     void Fail(const QString& reason);
     void Cleanup();
 
@@ -68,6 +70,7 @@ private:
     QString device_;
     QString failure_;
     QByteArray output_;
+    QByteArray errors_;  // what ktu-sim wrote on stderr while it started
     bool starting_ = false;
     bool ready_ = false;
 };

@@ -17,6 +17,8 @@ foreach(program kov8130 kov8130-cli ktu-sim kov8130-uninstall kov8130-unwise)
 endforeach()
 install(FILES data/zaviriz5.uut data/didarev1.uut DESTINATION ${KOV_INSTALL_DATA})
 install(DIRECTORY data/samples DESTINATION ${KOV_INSTALL_DATA})
+# The example library of relay tests, each relay folder with its relay.model (kov8130-cli suite).
+install(DIRECTORY data/library DESTINATION ${KOV_INSTALL_DATA})
 install(FILES packaging/kov8130.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/kov8130-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kov8130.xml)
 install(FILES packaging/kov8130.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

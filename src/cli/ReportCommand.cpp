@@ -1,7 +1,9 @@
 // kov8130-cli report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--timeline] [--uut DB.uut]:
 // the printouts of the print selection dialog as a PDF file. Without --results the test's own result
 // file (TEST.rtr beside it) is printed when it exists; the result printout follows the test printout
-// whenever the test has results; --timeline adds the sequence timeline of the whole test.
+// whenever the test has results; --timeline adds the sequence timeline of the whole test; --shots adds the
+// shot test's view and verdicts from the characteristic file beside the test (TEST.rtc). With -o OUT.png or
+// OUT.svg only the shot view is written, as a picture.
 
 #include <QGuiApplication>
 #include <filesystem>
@@ -14,6 +16,10 @@
 #include "print/PdfExport.h"
 #include "print/Printouts.h"
 #include "print/ReportContent.h"
+#include "print/ShotPrintout.h"
+#include "model/ShotTest.h"
+#include "model/TextFile.h"
+#include "plotpaint/CharacteristicPainter.h"
 #include "settings/QtText.h"
 
 namespace kov::cli {
@@ -57,10 +63,10 @@ std::string OwnResultFile(const std::string& testPath)
 int ReportCommand(const std::vector<std::string>& arguments)
 {
     static constexpr std::string_view kSynopsis =
-        "kov8130-cli report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--timeline] [--uut DB.uut]";
+        "kov8130-cli report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--timeline] [--shots] [--uut DB.uut] (or -o OUT.png|OUT.svg --shots)";
     Arguments parsed;
     std::string problem;
-    if (!parsed.Parse(arguments, {"-o", "--results", "--states", "--uut"}, {"--no-description", "--timeline"}, problem))
+    if (!parsed.Parse(arguments, {"-o", "--results", "--states", "--uut"}, {"--no-description", "--timeline", "--shots"}, problem))
         return Usage(kSynopsis, problem);
     if (parsed.Positional().size() != 1) return Usage(kSynopsis, "one test file expected");
     if (!parsed.Has("-o")) return Usage(kSynopsis, "-o OUT.pdf missing");
@@ -74,6 +80,20 @@ int ReportCommand(const std::vector<std::string>& arguments)
         if (const Status status = test.LoadResults(results); status != 0) return ReportStatus(status, results);
     }
 
+    // The shot test beside the test: its characteristic and shots, judged by the results loaded above.
+    ShotPlan shots;
+    const std::string output = *parsed.Value("-o");
+    const std::string extension = UpperCase(std::filesystem::path(output).extension().string());
+    const bool picture = extension == ".PNG" || extension == ".SVG";
+    if (picture && !parsed.Has("--shots")) return Usage(kSynopsis, "a PNG or SVG picture is of the shot view: add --shots");
+    if (parsed.Has("--shots")) {
+        const std::string shotFile = ShotFileName(testPath);
+        std::string text;
+        if (const Status status = ReadTextFile(shotFile, 1u << 24, text); status != 0) return ReportStatus(status, shotFile);
+        std::vector<std::string> problems;
+        if (!ReadShotFileText(text, shots, problems)) return Report(shotFile + ": " + problems.front());
+    }
+
     print::ReportSelection selection;
     selection.stateDescriptions = !parsed.Has("--no-description");
     selection.results = print::AnyStateHasResult(test);
@@ -84,7 +104,7 @@ int ReportCommand(const std::vector<std::string>& arguments)
         selection.allStates = false;
         selection.chosenStates = print::ListOrder(chosen, test.StateCount());
     }
-    if (!selection.stateDescriptions && !selection.results && !selection.timeline)
+    if (!selection.stateDescriptions && !selection.results && !selection.timeline && !parsed.Has("--shots"))
         return Report("Nothing to print: --no-description was given and the test has no results.");
 
     // Fonts and painting need the GUI library, not a screen.
@@ -99,12 +119,18 @@ int ReportCommand(const std::vector<std::string>& arguments)
     });
     QGuiApplication application(argc, argv);
 
-    const print::ReportDocument document = print::BuildReport(test, selection);
+    if (picture) {
+        QString error;
+        if (!plotpaint::SaveShotView(shots, &test, PathToQt(output), QSize(900, 720), error))
+            return Report(output + ": " + ConsoleFromQt(error));
+        return kExitSuccess;
+    }
+    print::ReportDocument document = print::BuildReport(test, selection);
+    if (parsed.Has("--shots")) document.AddSection(print::MakeShotPrintout(test, shots));
     const QString testFile = PathToQt(test.FileName());
     const print::PdfMetadata metadata =
         print::ReportMetadata(print::ReportTitle(test, selection), testFile);
     QString error;
-    const std::string output = *parsed.Value("-o");
     if (!print::WritePdf(document, metadata, PathToQt(output), error))
         return Report(output + ": " + ConsoleFromQt(error));
     return kExitSuccess;

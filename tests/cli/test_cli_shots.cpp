@@ -128,6 +128,33 @@ TEST_F(CliShots, VirtualMhoZoneTripsInsideAndStaysQuietOutside) {
                              "State 14 input 1 IN1: PASS  2", "Verdict: PASS (5 passed, 0 failed)"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
 }
+
+// The shot view as a picture and in the printout, with the verdicts of the results beside the test.
+TEST_F(CliShots, ReportDrawsTheShotView) {
+    ASSERT_EQ(Run(Zone("A-N 80%;A-N 120%")).exit, 0);
+    Outcome run = Run({"report", File("zone.rta"), "--shots", "-o", File("zone.png")});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(ReadAll(File("zone.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    run = Run({"report", File("zone.rta"), "--shots", "-o", File("zone.svg")});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(ReadAll(File("zone.svg")).find("<svg"), std::string::npos);
+    run = Run({"report", File("zone.rta"), "--shots", "--no-description", "-o", File("zone.pdf")});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    ASSERT_EQ(std::system(("pdftotext " + Quoted(File("zone.pdf")) + " " + Quoted(File("zone.txt"))).c_str()), 0);
+    const std::string text = ReadAll(File("zone.txt"));
+    EXPECT_NE(text.find("Shot Test"), std::string::npos);
+    EXPECT_NE(text.find("Mho: reach 3 ohm at 75 deg"), std::string::npos) << text;
+    EXPECT_NE(text.find("Shot 2 A-N 3.600@75.00 ohm, state 5: must not operate"), std::string::npos) << text;
+
+    run = Run({"report", File("zone.rta"), "-o", File("other.png")});
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_NE(run.err.find("add --shots"), std::string::npos);
+    std::filesystem::remove(File("zone.rtc"));
+    run = Run({"report", File("zone.rta"), "--shots", "-o", File("other.png")});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.err.find("zone.rtc"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(File("other.png")));
+}
 #endif
 
 }  // namespace

@@ -29,6 +29,11 @@ int DownloadCommand(const std::vector<std::string>& arguments) {
 
     LinkSession session(settings, parsed.Has("--virtual"));
     const int code = session.Download(file, "");
+    // Stopped by a signal: 128 + its number, as a shell reports it.
+    if (const int number = session.StopSignal()) {
+        if (code != 0) Report(LoadMessage(static_cast<MessageId>(code)));
+        return 128 + number;
+    }
     if (code != 0) return Report(LoadMessage(static_cast<MessageId>(code)));
     std::cerr << "Downloaded " << file << " by " << session.Link().DownloadProtocol() << '\n';
     return kExitSuccess;

@@ -25,12 +25,16 @@ namespace kov::cli {
 namespace {
 
 int stopPipe[2] = {-1, -1};
+// The signal that asked the program to end (SIGINT, SIGTERM or SIGHUP), 0 while none did.
+volatile std::sig_atomic_t caughtSignal = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void OnInterrupt(int) {
-    const char c = 1;
+void OnStopSignal(int number) {
+    caughtSignal = number;
+    const char c = static_cast<char>(number);
     (void)!::write(stopPipe[1], &c, 1);
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
+    // The same signal again ends the program at once.
+    std::signal(number, SIG_DFL);
 }
 
 // Live progress on stderr: the download steps, then every state the test enters with the test
@@ -179,12 +183,10 @@ struct LinkSession::Impl {
     // The tool's own event loop, until done() says the activity is over (Wake() checks again).
     void Loop(const std::function<bool()>& done) {
         stopped = false;
-        std::signal(SIGINT, OnInterrupt);
         QEventLoop events;
         loop = &events;
         if (!done()) events.exec();
         loop = nullptr;
-        std::signal(SIGINT, SIG_DFL);
     }
     void Wake() {
         if (loop) loop->quit();
@@ -210,6 +212,10 @@ LinkSession::LinkSession(const CommSettings& settings, bool useVirtual) : impl_(
         ::fcntl(stopPipe[0], F_SETFL, O_NONBLOCK);
         ::fcntl(stopPipe[1], F_SETFL, O_NONBLOCK);
     }
+    // Ctrl-C, a terminal hung up and a request to end all stop the KTU with its abort sequence, for
+    // as long as the session lasts; the virtual KTU's folder then goes as the session ends.
+    caughtSignal = 0;
+    for (const int number : kStopSignals) std::signal(number, OnStopSignal);
     impl_->interrupt = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
     QObject::connect(impl_->interrupt.get(), &QSocketNotifier::activated, [this] {
         char buffer[16];
@@ -222,6 +228,7 @@ LinkSession::LinkSession(const CommSettings& settings, bool useVirtual) : impl_(
 }
 
 LinkSession::~LinkSession() {
+    for (const int number : kStopSignals) std::signal(number, SIG_DFL);
     impl_->interrupt.reset();
     impl_->series.reset();
     impl_->link.reset();
@@ -231,6 +238,8 @@ LinkSession::~LinkSession() {
 CommLink& LinkSession::Link() { return *impl_->link; }
 
 bool LinkSession::Stopped() const { return impl_->stopped; }
+
+int LinkSession::StopSignal() const { return caughtSignal; }
 
 void LinkSession::StopSeries() { impl_->series->Stop(); }
 
@@ -262,6 +271,8 @@ int LinkSession::Run(RTA_Test& test, const RunSeriesOptions& options,
         code = result;
         impl_->Wake();
     });
+    // Asked to end before the series began: the KTU is not started.
+    if (caughtSignal != 0) return 0;
     if (!series.Start(test, options)) return msg::ComErr13;
     impl_->Loop([&] { return done; });
     return code;

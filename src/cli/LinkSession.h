@@ -1,6 +1,6 @@
 #pragma once
 // What the download and run subcommands share: the line options, the link with its event loop,
-// live progress on stderr and Ctrl-C as the stop command.
+// live progress on stderr and Ctrl-C (or SIGTERM, SIGHUP) as the stop command.
 
 #include "link/CommLink.h"
 #include "link/CommSettings.h"
@@ -44,6 +44,9 @@ public:
     void StopSeries();
     // Ctrl-C was pressed during the last activity.
     bool Stopped() const;
+    // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to end while the session lasted;
+    // 0 when none did. The run under way was stopped with the KTU's abort sequence.
+    int StopSignal() const;
 
 private:
     struct Impl;

@@ -24,8 +24,13 @@ std::unique_ptr<RecordStore> OpenRecords(const Arguments& parsed)
     // Listing, showing and exporting never change the database, nor make one.
     store->SetReadOnly(true);
     if (!store->Open()) {
-        Report("The records database " + database.Describe().toStdString() + " cannot be opened: " +
-               store->LastError().toStdString());
+        // The reason names the file already when it is about the file itself.
+        const QString where = database.Describe();
+        if (!where.isEmpty() && store->LastError().contains(where))
+            Report("The records cannot be read: " + store->LastError().toStdString() + ".");
+        else
+            Report("The records database " + where.toStdString() + " cannot be opened: " +
+                   store->LastError().toStdString());
         return nullptr;
     }
     return store;

@@ -3,8 +3,9 @@
 // through the same run series as the main window. Compiles the test into the user's data folder's
 // data/temp.rtp, downloads it, runs it (N times), parses each run's result lines into the test and
 // saves the results (default: the test's name with ".rtr"), then prints what each state did.
-// --virtual starts a virtual KTU (ktu-sim beside this program) instead of opening a port. Ctrl-C
-// stops the run with the KTU's abort sequence.
+// --virtual starts a virtual KTU (ktu-sim beside this program) instead of opening a port. Ctrl-C,
+// SIGTERM and SIGHUP stop the run with the KTU's abort sequence; the exit status is then 128 + the
+// signal's number.
 // Every run the KTU makes, also a stopped or failed one, is kept in the test records.
 
 #include "cli/Arguments.h"
@@ -157,6 +158,9 @@ int RunCommand(const std::vector<std::string>& arguments) {
         }
 #endif
     });
+    // Stopped by a signal: the run was aborted and recorded as stopped; the exit status says which
+    // signal, as a shell's does (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).
+    if (const int number = session.StopSignal()) return 128 + number;
     if (failure >= 0) return failure;
     std::cout << "Results: " << output << '\n';
     PrintSummary(test, std::cout);

@@ -3,6 +3,9 @@
 #include "CliTestSupport.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -91,7 +94,7 @@ TEST_F(CliRecordsTest, FailuresAreToldPlainly)
     const std::vector<Case> cases = {
         {{"records", "show", "99", "--db", db}, 1, "there is no record 99"},
         {{"records", "list", "--db", "postgresql://u:secret@host/db"}, 1, "password"},
-        {{"records", "list", "--db", File("missing/records.sqlite")}, 1, "no records database at"},
+        {{"records", "list", "--db", File("missing/records.sqlite")}, 1, "does not exist"},
         {{"records", "list", "--db", File("mistyped.sqlite")}, 1, "no records database at"},
         {{"records", "list", "--db", File("notes.txt")}, 1, "is not a records database"},
         {{"records", "list", "--db", db, "--verdict", "MAYBE"}, 2, "--verdict"},
@@ -205,6 +208,70 @@ TEST_F(CliRecordsTest, RunKeepsEveryRunAndSpoolsWhileTheDatabaseIsAway)
     EXPECT_LT(list[1].RecordedAt, list[0].RecordedAt);  // the kept one first
     EXPECT_NE(list[0].SeriesKey, list[1].SeriesKey);
     SettingsStore::SetBaseDirectory(QString());
+}
+
+// SIGINT, SIGTERM and SIGHUP during a run all stop the KTU with its abort command, keep the run as
+// stopped in the records, end with 128 + the signal's number and leave no virtual KTU folder.
+TEST_F(CliRecordsTest, ASignalDuringARunAbortsTheKtuAndKeepsTheRunAsStopped)
+{
+    const std::string sample = std::string(KOV_SOURCE_DIR) + "/data/samples/overcurrent.rta";
+    SettingsStore::SetBaseDirectory(QString::fromStdString(File("settings")));
+    RecordsSettings settings;
+    settings.Database = QString::fromStdString(File("data/signals.sqlite"));
+    ASSERT_TRUE(WriteSettings(settings));
+    SettingsStore::SetBaseDirectory(QString());
+    struct Case {
+        int signal;
+        int exit;
+    };
+    const Case cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    int runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("signal " + std::to_string(c.signal));
+        ++runs;
+        const std::string temporary = File("tmp-" + std::to_string(runs));
+        const std::string log = File("ktu-" + std::to_string(runs) + ".log");
+        std::filesystem::create_directories(temporary);
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KOV_SETTINGS_DIR"), QString::fromStdString(File("settings")));
+        environment.insert(QStringLiteral("KOV_DATA_DIR"), QString::fromStdString(File("data")));
+        environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(temporary));
+        environment.insert(QStringLiteral("KOV_KTU_SIM_ARGS"), QString::fromStdString("--log " + log));
+        cli.setProcessEnvironment(environment);
+        cli.setProcessChannelMode(QProcess::MergedChannels);
+        cli.start(QString::fromStdString(kCli),
+                  {QStringLiteral("run"), QString::fromStdString(sample), QStringLiteral("--virtual"), QStringLiteral("-o"),
+                   QString::fromStdString(File("signal.rtr"))});
+        ASSERT_TRUE(cli.waitForStarted(10000));
+        // The test runs on the KTU (5 s of test time) when the signal comes.
+        bool running = false;
+        for (int wait = 0; wait < 400 && !running; ++wait) {
+            running = ReadAll(log).find("< ET") != std::string::npos;
+            if (!running)
+                cli.waitForFinished(50);
+        }
+        ASSERT_TRUE(running) << cli.readAll().toStdString();
+        cli.waitForFinished(300);
+        ASSERT_EQ(::kill(pid_t(cli.processId()), c.signal), 0);
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        const std::string said = cli.readAll().toStdString();
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit) << said;
+        EXPECT_EQ(cli.exitCode(), c.exit) << said;
+        const std::string commands = ReadAll(log);
+        EXPECT_NE(commands.find("< AT", commands.find("< ET")), std::string::npos) << commands;
+        // Nothing of the virtual KTU is left in the temporary folder.
+        EXPECT_TRUE(std::filesystem::is_empty(temporary));
+
+        RecordsDatabase database;
+        database.filePath = QString::fromStdString(File("data/signals.sqlite"));
+        RecordStore store(database);
+        store.SetReadOnly(true);
+        ASSERT_TRUE(store.Open()) << store.LastError().toStdString() << said;
+        const std::vector<RecordSummary> list = store.List(RecordFilter());
+        ASSERT_EQ(list.size(), std::size_t(runs)) << said;
+        EXPECT_EQ(list[0].Status, RunStatus::Stopped);
+    }
 }
 
 }  // namespace

@@ -269,8 +269,9 @@ bool RecordStore::CheckRecordsDatabase(QSqlDatabase& database)
         return Fail(error);
     if (!readOnly_)
         return true;
+    // An empty database (a server's new database, an empty file) reads as one without records.
     if (storedVersion_ == 0)
-        return Fail(Tr("%1 is not a records database: it holds no test records").arg(where));
+        return true;
     if (storedVersion_ > kRecordsSchemaVersion)
         return Fail(Tr("the records database was made by a newer program (schema version %1; this program "
                        "knows version %2)")
@@ -302,7 +303,10 @@ bool RecordStore::Open()
             return Fail(Tr("no records file named"));
         const QFileInfo file(where_.filePath);
         if (readOnly_) {
-            // A mistyped path is reported, never made into a new empty database.
+            // A folder that is not there is a database away (an unmounted share); a mistyped file
+            // name is reported, never made into a new empty database.
+            if (!file.exists() && !file.absoluteDir().exists())
+                return Fail(Tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(file.absolutePath())));
             if (!file.exists()) {
                 missing_ = true;
                 return Fail(Tr("no records database at %1").arg(QDir::toNativeSeparators(where_.filePath)));
@@ -525,6 +529,11 @@ std::vector<RecordSummary> RecordStore::List(const RecordFilter& filter, bool* o
         *ok = false;
     if (!IsOpen() && !Open())
         return summaries;
+    if (storedVersion_ == 0) {
+        if (ok)
+            *ok = true;
+        return summaries;
+    }
     const Conditions conditions = FilterConditions(filter, QString());
     QString statement = QStringLiteral(
         "SELECT id, test_file, content_hash, relay_name, recorded_at, series_key, run_number, status, status_text,"
@@ -568,6 +577,10 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
 {
     if (!IsOpen() && !Open())
         return std::nullopt;
+    if (storedVersion_ == 0) {
+        Fail(Tr("there is no record %1").arg(id));
+        return std::nullopt;
+    }
     QSqlDatabase database = Connection();
     QSqlQuery run(database);
     run.prepare(QStringLiteral(
@@ -688,18 +701,29 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
 std::vector<OperatePoint> RecordStore::OperateTimes(const QString& testFile, int stateNumber, int input,
                                                     const RecordFilter& filter, bool* ok)
 {
+    return OperateTimes(testFile, QString(), stateNumber, input, filter, ok);
+}
+
+std::vector<OperatePoint> RecordStore::OperateTimes(const QString& testFile, const QString& contentHash,
+                                                    int stateNumber, int input, const RecordFilter& filter, bool* ok)
+{
     std::vector<OperatePoint> points;
     if (ok)
         *ok = false;
     if (!IsOpen() && !Open())
         return points;
+    if (storedVersion_ == 0) {
+        if (ok)
+            *ok = true;
+        return points;
+    }
     Conditions conditions = FilterConditions(filter, QStringLiteral("r."));
     QString statement = QStringLiteral(
         "SELECT r.id, r.recorded_at, r.run_number, r.status, i.time, i.time_text, i.unit, v.expected_time,"
         " v.tolerance_absolute, v.tolerance_percent, v.verdict, v.deviation"
         " FROM runs r JOIN input_results i ON i.run_id = r.id"
         " LEFT JOIN input_verdicts v ON v.run_id = i.run_id AND v.state_number = i.state_number AND v.input = i.input"
-        " WHERE r.test_file = ? AND i.state_number = ? AND i.input = ?");
+        " WHERE (r.test_file = ? OR r.content_hash = ?) AND i.state_number = ? AND i.input = ?");
     for (const QString& clause : conditions.clauses)
         statement += QStringLiteral(" AND ") + clause;
     statement += QStringLiteral(" ORDER BY r.recorded_at, r.id");
@@ -707,6 +731,8 @@ std::vector<OperatePoint> RecordStore::OperateTimes(const QString& testFile, int
     query.setForwardOnly(true);
     query.prepare(statement);
     query.addBindValue(Encoded(testFile));
+    // A hash is hexadecimal: an empty one matches no run.
+    query.addBindValue(contentHash.isEmpty() ? QStringLiteral("-") : Encoded(contentHash));
     query.addBindValue(stateNumber);
     query.addBindValue(input);
     BindAll(query, conditions.values, false);
@@ -738,6 +764,8 @@ std::vector<OperatePoint> RecordStore::OperateTimes(const QString& testFile, int
 QStringList RecordStore::DistinctColumn(const QString& statement)
 {
     QStringList values;
+    if (storedVersion_ == 0)
+        return values;
     QSqlQuery query(Connection());
     query.setForwardOnly(true);
     if (query.exec(statement))

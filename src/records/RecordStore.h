@@ -102,6 +102,10 @@ public:
     // lets through, oldest first.
     std::vector<OperatePoint> OperateTimes(const QString& testFile, int stateNumber, int input,
                                            const RecordFilter& filter, bool* ok = nullptr);
+    // The same for the runs of the test file or of the same test text (contentHash; empty: by the
+    // file alone), so runs recorded under another spelling of its path join its trend.
+    std::vector<OperatePoint> OperateTimes(const QString& testFile, const QString& contentHash, int stateNumber,
+                                           int input, const RecordFilter& filter, bool* ok = nullptr);
     // The relay names and test files that have records, sorted.
     QStringList Relays();
     QStringList TestFiles();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "settings/RecordsSettings.h"
 #include "settings/SettingsStore.h"
@@ -16,6 +17,15 @@ QString Tr(const char* text, int n = -1)
 }
 
 }  // namespace
+
+QString CanonicalTestPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
+}
 
 bool RecordsDatabaseFromSettings(RecordsDatabase& database, QString& error)
 {
@@ -128,7 +138,9 @@ RecordOutcome RunRecorder::RecordRun(const RTA_Test& test, const std::vector<std
                                      const QString& seriesKey, int runNumber, RunStatus status,
                                      const QString& statusText)
 {
-    return Record(MakeRunRecord(test, lines, seriesKey, runNumber, status, statusText));
+    TestRecord record = MakeRunRecord(test, lines, seriesKey, runNumber, status, statusText);
+    record.TestFile = CanonicalTestPath(record.TestFile);
+    return Record(record);
 }
 
 }  // namespace kov

@@ -59,6 +59,10 @@ private:
     QString settingError_;
 };
 
+// A test's path as records keep it: absolute, links and "." / ".." resolved, so every way of naming
+// the file gives one history (a file not there: absolute and cleaned).
+QString CanonicalTestPath(const QString& path);
+
 // The database the settings name; false with the reason when the setting is not usable.
 bool RecordsDatabaseFromSettings(RecordsDatabase& database, QString& error);
 

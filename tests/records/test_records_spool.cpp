@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <thread>
@@ -225,6 +226,47 @@ TEST_P(SpoolTest, TwoFlushesSideBySideCountEachRecordOnce)
     EXPECT_EQ(written[0] + written[1], kKept);
     EXPECT_EQ(StoredRunNumbers().size(), std::size_t(kKept));
     EXPECT_EQ(RecordSpool(SpoolFolder()).PendingCount(), 0);
+}
+
+// The runs of one test file form one history however its path was typed: relative, through a
+// link, or recorded before paths were made canonical (found by the test's text).
+TEST_P(SpoolTest, OneTestFileKeepsOneHistoryHoweverItsPathWasTyped)
+{
+    const QString file = folder_.filePath(QStringLiteral("ocf.rta"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KOV_SOURCE_DIR "/data/samples/overcurrent.rta"), file));
+    ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("links")));
+    ASSERT_TRUE(QFile::link(file, folder_.filePath(QStringLiteral("links/ocf.rta"))));
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    RTA_Test test = SampleTest();
+    const auto lines = RunLines();
+    ASSERT_EQ(test.ParseResults(lines), 0);
+
+    // An old record: the path as it was typed on the command line.
+    TestRecord old = MakeRunRecord(test, lines, QStringLiteral("old"), 1, RunStatus::Completed);
+    old.TestFile = QStringLiteral("ocf.rta");
+    old.RecordedAt = old.RecordedAt.addSecs(-60);
+    ASSERT_TRUE(OpenStore()->Write(old));
+
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+    RunRecorder recorder(database_, SpoolFolder());
+    const std::string typed[] = {"ocf.rta", "./links/../ocf.rta", "links/ocf.rta", file.toStdString()};
+    for (const std::string& path : typed) {
+        test.SetFileName(path);
+        EXPECT_EQ(recorder.RecordRun(test, lines, QStringLiteral("s"), 1, RunStatus::Completed).kind,
+                  RecordOutcome::Kind::Written);
+    }
+    QDir::setCurrent(previous);
+
+    auto store = OpenStore();
+    RecordFilter newer;
+    newer.From = old.RecordedAt.addSecs(1);
+    const auto runs = store->List(newer);
+    ASSERT_EQ(runs.size(), std::size(typed));
+    for (const RecordSummary& run : runs)
+        EXPECT_EQ(run.TestFile, canonical);
+    EXPECT_EQ(store->TestFiles(), (QStringList{canonical, QStringLiteral("ocf.rta")}));
+    EXPECT_EQ(store->OperateTimes(canonical, runs[0].ContentHash, 2, 1, {}).size(), std::size(typed) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SpoolTest, ::testing::Values(Backend{"sqlite"}, Backend{"postgresql"}),

@@ -44,9 +44,10 @@ void TStateFRM::RelayConfiguration1Click()
     RelayConfiguration configuration;
     if (!EditTestConfiguration(this, *document_.Test(), configuration))
         return;
-    document_.Test()->SetDescription("");
-    document_.Test()->ApplyConfiguration(configuration);
-    document_.AnnounceTestRewritten();
+    RTA_Test edited(*document_.Test());
+    edited.SetDescription("");
+    edited.ApplyConfiguration(configuration);
+    document_.ReplaceContents(edited, tr("Relay Configuration"), true);
 }
 
 void TStateFRM::UutDatabase1Click()
@@ -81,11 +82,19 @@ void TStateFRM::ComtradeClick()
                 startChannel = FindChannelByLabel(label->text());
         }
     const std::string recordFolder = std::filesystem::path(document_.Test()->FileName()).parent_path().string();
-    ShowComtradeDialog(this, *document_.Test(), CurrentStateNumber(), startChannel, recordFolder,
-                       [this](int channel, const QString&, const QString&, const QString&) {
-                           // The dialog has put a record on a channel of the state.
-                           document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::Channel, channel);
+    // The dialog works on a copy of the test; its OK becomes one command on the state it was
+    // opened for.
+    const int number = CurrentStateNumber();
+    RTA_Test edited(*document_.Test());
+    QList<int> channels;
+    ShowComtradeDialog(this, edited, number, startChannel, recordFolder,
+                       [&channels](int channel, const QString&, const QString&, const QString&) {
+                           channels << channel;
                        });
+    if (!channels.isEmpty() && document_.Test())
+        document_.ReplaceContents(edited, channels.size() == 1
+                                              ? tr("COMTRADE Channel %1 of State %2").arg(channels.first()).arg(number)
+                                              : tr("COMTRADE Channels of State %1").arg(number));
     ShowPlots();
 }
 

@@ -217,14 +217,19 @@ void TStateFRM::MoveToNextCell(QTableWidget* grid, bool backward)
 
 void TStateFRM::TurnComtradeIntoPhasor(QTableWidget* grid, int panel, int row)
 {
-    RTA_State* state = CurrentState();
-    if (!state)
+    BeginEdit(grid);
+    const int number = EditedState(grid);
+    if (number < 1)
         return;
     const int channel = panel == 0 ? row + 1 : FindChannelByLabel(CellText(grid, row, 0));
     if (channel < 1)
         return;
-    state->ParseChannel(std::to_string(channel), "1.0", "0.0", "0.0", document_.Test()->Configuration());
-    document_.AnnounceStateEdited(CurrentStateNumber(), StatePart::Channel, channel);
+    const RelayConfiguration& configuration = document_.Test()->Configuration();
+    EditState(number, StatePart::Channel, channel, tr("Channel %1 of State %2").arg(CellText(grid, row, 0)).arg(number),
+              [&](RTA_State& state) {
+                  return state.ParseChannel(std::to_string(channel), "1.0", "0.0", "0.0", configuration);
+              });
+    const RTA_State* state = document_.Test()->State(number);
     RedrawGuard::Scope redrawing(redraw_);
     SetCell(grid, row, 1, ToQt(state->MagnitudeText(channel)));
     SetCell(grid, row, 2, QStringLiteral("0.0"));

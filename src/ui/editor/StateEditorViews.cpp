@@ -54,6 +54,8 @@ void TStateFRM::OnTestChanged()
     if (!document_.Test())
         return;
     RedrawGuard::Scope redrawing(redraw_);
+    // An edit open in the test that was there goes with it.
+    EndEdit();
     SelectPanel(1, 1, true);
     analogEditPending_ = false;
     inputEditPending_ = false;

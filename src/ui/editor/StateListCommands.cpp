@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QToolBar>
+#include <QTableWidget>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include "model/RTA_Test.h"
 #include "ui/common/Prompt.h"
@@ -124,6 +126,13 @@ void TStateFRM::GoToStateFromViewer()
     GoToState(number);
 }
 
+void TStateFRM::CloseGridEditors()
+{
+    for (QTableWidget* grid : findChildren<QTableWidget*>())
+        if (InfoOf(grid))
+            FlushGridEditor(grid);
+}
+
 void TStateFRM::InsertStateClick()
 {
     if (testLockedByRun_)
@@ -131,9 +140,11 @@ void TStateFRM::InsertStateClick()
     CommitPendingEdit();
     if (!editValid_ || !document_.Test())
         return;
-    if (document_.Test()->EditStateList(StateListInsert, 1, CurrentStateNumber()) != 0)
+    CloseGridEditors();
+    const int current = CurrentStateNumber();
+    if (document_.EditStateList(StateListInsert, 1, current, current, tr("Insert State %1").arg(current)) != 0)
         return;
-    document_.AnnounceStateListEdited();
+    RefreshPanels();
 }
 
 void TStateFRM::AppendStateClick()
@@ -148,10 +159,12 @@ void TStateFRM::AppendStateClick()
         CurrentPrompt().Information(this, LimitText(tr("Append operation failed. ")));
         return;
     }
-    if (document_.Test()->EditStateList(StateListAppend, 1, count + 1) != 0)
+    CloseGridEditors();
+    if (document_.EditStateList(StateListAppend, 1, count + 1, CurrentStateNumber(),
+                                tr("Append State %1").arg(count + 1)) != 0)
         return;
-    document_.AnnounceStateListEdited();
     GoToState(document_.Test()->StateCount());
+    RefreshPanels();
 }
 
 void TStateFRM::DeleteStateClick()
@@ -166,17 +179,25 @@ void TStateFRM::DeleteStateClick()
                             Prompt::Icon::Question, Prompt::Buttons::OkCancel) != Prompt::Answer::Ok ||
         testLockedByRun_)
         return;
-    const int countBefore = document_.Test()->StateCount();
-    if (document_.Test()->EditStateList(StateListDelete, current, 0) != 0)
+    // An answer's focus moves may have opened an edit; the list changes under no open editor.
+    CommitPendingEdit();
+    if (!editValid_)
         return;
+    CloseGridEditors();
+    const int countBefore = document_.Test()->StateCount();
+    int first = FirstShownState();
+    int panel = SelectedPanel();
     if (countBefore <= 3) {
-        if (SelectedPanel() != 1)
-            SelectPanel(FirstShownState(), SelectedPanel() - 1, true);
-    } else if (FirstShownState() > 1) {
-        SelectPanel(FirstShownState() - 1, SelectedPanel(), true);
+        if (panel != 1)
+            --panel;
+    } else if (first > 1) {
+        --first;
     }
     // Otherwise the state that followed moves into the place of the deleted one.
-    document_.AnnounceStateListEdited();
+    if (document_.EditStateList(StateListDelete, current, 0, first + panel - 1, tr("Delete State %1").arg(current)) != 0)
+        return;
+    SelectPanel(first, panel, true);
+    RefreshPanels();
 }
 
 void TStateFRM::MoveStateClick()
@@ -190,10 +211,13 @@ void TStateFRM::MoveStateClick()
     const int target = ChooseFromStatePopup(false);
     if (testLockedByRun_ || target < 1 || target > document_.Test()->StateCount())
         return;
-    if (document_.Test()->EditStateList(StateListMove, CurrentStateNumber(), target) != 0)
+    CloseGridEditors();
+    const int current = CurrentStateNumber();
+    if (document_.EditStateList(StateListMove, current, target, target,
+                                tr("Move State %1 to %2").arg(current).arg(target)) != 0)
         return;
-    document_.AnnounceStateListEdited();
     GoToState(target);
+    RefreshPanels();
 }
 
 void TStateFRM::CopyStateClick()
@@ -211,10 +235,59 @@ void TStateFRM::CopyStateClick()
     const int target = ChooseFromStatePopup(true);
     if (testLockedByRun_ || target < 1 || target > document_.Test()->StateCount() + 1)
         return;
-    if (document_.Test()->EditStateList(StateListCopy, CurrentStateNumber(), target) != 0)
+    CloseGridEditors();
+    const int current = CurrentStateNumber();
+    if (document_.EditStateList(StateListCopy, current, target, target,
+                                tr("Copy State %1 to %2").arg(current).arg(target)) != 0)
         return;
-    document_.AnnounceStateListEdited();
     GoToState(target);
+    RefreshPanels();
+}
+
+void TStateFRM::UndoClick()
+{
+    CommitPendingEdit();
+    if (!editValid_ || !document_.CanUndo())
+        return;
+    CloseGridEditors();
+    document_.Undo();
+    ShowAfterHistory();
+}
+
+void TStateFRM::RedoClick()
+{
+    CommitPendingEdit();
+    if (!editValid_ || !document_.CanRedo())
+        return;
+    CloseGridEditors();
+    document_.Redo();
+    ShowAfterHistory();
+}
+
+void TStateFRM::ShowAfterHistory()
+{
+    if (!document_.Test())
+        return;
+    // The panels are placed around the state the command concerned, which becomes current.
+    const int number = document_.LastEditedState();
+    int first = 1;
+    int panel = 1;
+    standard_->PlacementOf(number, first, panel);
+    if (first + panel - 1 != number || number > document_.Test()->StateCount())
+        return;
+    SelectPanel(first, panel, true);
+    RefreshPanels();
+}
+
+void TStateFRM::UpdateHistoryActions()
+{
+    if (!act_.Undo)
+        return;
+    QUndoStack& stack = document_.UndoStack();
+    act_.Undo->setEnabled(document_.CanUndo());
+    act_.Redo->setEnabled(document_.CanRedo());
+    act_.Undo->setText(stack.canUndo() ? tr("Undo %1").arg(stack.undoText()) : tr("Undo"));
+    act_.Redo->setText(stack.canRedo() ? tr("Redo %1").arg(stack.redoText()) : tr("Redo"));
 }
 
 }  // namespace kov

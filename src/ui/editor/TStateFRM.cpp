@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -100,6 +101,7 @@ TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
         UpdateTitle();
     });
     connect(&document_, &TestDocument::FilePathChanged, this, &TStateFRM::UpdateTitle);
+    connect(&document_, &TestDocument::HistoryChanged, this, &TStateFRM::UpdateHistoryActions);
     connect(&document_, &TestDocument::StateListChanged, this, [this] {
         FillStatePopup(false);
         ShowPlots();
@@ -204,6 +206,11 @@ void TStateFRM::BuildActions()
     make(act_.CopyState, "CopyState1", tr("&Copy Current State To..."), tr("Copy Current\nState To..."), static_cast<S>(&TStateFRM::CopyStateClick));
     make(act_.MoveState, "MoveState1", tr("&Move Current State To..."), tr("Move Current\nState To..."), static_cast<S>(&TStateFRM::MoveStateClick));
     make(act_.DeleteState, "DeleteState1", tr("&Delete Current State"), tr("Delete state"), static_cast<S>(&TStateFRM::DeleteStateClick));
+    // The edit history: every edit of the test can be undone and redone, the text says which.
+    make(act_.Undo, "Undo1", tr("Undo"), tr("Undo the last edit"), static_cast<S>(&TStateFRM::UndoClick), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    make(act_.Redo, "Redo1", tr("Redo"), tr("Redo the edit undone last"), static_cast<S>(&TStateFRM::RedoClick), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    act_.Undo->setEnabled(false);
+    act_.Redo->setEnabled(false);
 
     // The run commands belong to the instrument link; they are wired up when it is built.
     make(act_.DownloadRun, "DownloadRun1", tr("Download Test and Run it"), tr("Download & run this test"), S{}, QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -264,6 +271,9 @@ void TStateFRM::BuildMenus()
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
+    edit->addAction(act_.Undo);
+    edit->addAction(act_.Redo);
+    edit->addSeparator();
     for (QAction* action : {act_.NextState, act_.PrevState, act_.GoToState})
         edit->addAction(action);
     edit->addSeparator();
@@ -324,6 +334,13 @@ void TStateFRM::BuildToolBar()
             ui_.ToolBar->addSeparator();
         button.action->setIcon(ToolIcon(button.picture));
         ui_.ToolBar->addAction(button.action);
+        if (button.action == act_.Save) {
+            ui_.ToolBar->addSeparator();
+            act_.Undo->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack)));
+            act_.Redo->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo"), style()->standardIcon(QStyle::SP_ArrowForward)));
+            ui_.ToolBar->addAction(act_.Undo);
+            ui_.ToolBar->addAction(act_.Redo);
+        }
     }
     // The status panel sits at the right end of the tool bar.
     auto* spacer = new QWidget;
@@ -367,6 +384,20 @@ void TStateFRM::Register(QWidget* control, Kind kind, int panel, int output)
 {
     controls_.insert(control, ControlInfo{kind, panel, output});
     control->installEventFilter(this);
+    // The first change of a control's text that no view wrote begins an edit of the state the
+    // control shows.
+    auto changed = [this, control] {
+        if (!redraw_.Active() && !committing_)
+            BeginEdit(control);
+    };
+    if (kind == Kind::Toggle)
+        return;
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        connect(edit, &QLineEdit::textChanged, this, changed);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+        connect(memo, &QPlainTextEdit::textChanged, this, changed);
+    else if (auto* grid = qobject_cast<QTableWidget*>(control))
+        connect(grid, &QTableWidget::itemChanged, this, changed);
 }
 
 void TStateFRM::WireGrid(QTableWidget* grid, Kind kind, int panel)
@@ -553,9 +584,15 @@ bool TStateFRM::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         QWidget* control = nullptr;
         const ControlInfo* info = widget ? InfoOf(widget, &control) : nullptr;
-        if (info)
-            return HandleKey(control, *info, static_cast<QKeyEvent*>(event), watched);
-        return false;
+        if (!info)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        // A key typed into a grid's cell editor changes the cell only when the editor closes;
+        // the edit begins with the key, in the state the grid shows now.
+        if ((info->kind == Kind::AnalogGrid || info->kind == Kind::InputGrid || info->kind == Kind::NextStateGrid) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !committing_)
+            BeginEdit(control);
+        return HandleKey(control, *info, key, watched);
     }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
         event->type() == QEvent::ContextMenu)

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+#include "model/Messages.h"
 #include "settings/Settings.h"
 #include "ui/editor/RecentFiles.h"
 #include "ui/editor/StandardView.h"
@@ -166,6 +167,9 @@ public slots:
     void DeleteStateClick();
     void MoveStateClick();
     void CopyStateClick();
+    // Undo and Redo of the edits of the open test; the editor then shows the state concerned.
+    void UndoClick();
+    void RedoClick();
     // "&File"
     void New1Click();
     void Open1Click();
@@ -242,6 +246,8 @@ public:
         QAction *HelpTopics = nullptr, *About = nullptr;
         QAction* Comtrade = nullptr;  // tool button "Set channel using comtrade files"
         QAction* ComtradePopupEntry = nullptr;
+        // "&Edit": the test's edit history ("Undo Time of State 3").
+        QAction *Undo = nullptr, *Redo = nullptr;
     };
     const Controls& Ui() const { return ui_; }
     const Actions& Act() const { return act_; }
@@ -283,17 +289,36 @@ private:
     QTableWidget* SelectedAnalogGrid() const;
     QTableWidget* SelectedInputGrid() const;
 
+    // Edits (StateEditorCommits.cpp). An edit begins when the text of a control first changes
+    // after it was drawn or committed; it is bound then to the state the control shows, and its
+    // commit goes into that state whatever is current by then, or is dropped when that state was
+    // deleted meanwhile.
+    int StateShownBy(QWidget* control) const;
+    void BeginEdit(QWidget* control);
+    // The state the edit open in `control` began in; 0 when none is open there or its state is gone.
+    int EditedState(QWidget* control) const;
+    void EndEdit();
+    // Closes every open grid cell editor (its text kept in the cell) before the states are
+    // renumbered or redrawn under it.
+    void CloseGridEditors();
+    // After an undo or redo: the editor shows the state the command concerned.
+    void ShowAfterHistory();
+    void UpdateHistoryActions();
+
     // Commit handlers (StateEditorCommits.cpp)
     void Commit(QWidget* control);
     bool Refuse(int status, QWidget* control, int row = -1, int column = -1);
-    void CommitMemo(QPlainTextEdit* memo);
-    void CommitTime(QLineEdit* edit);
-    void CommitUnit(QLineEdit* edit);
-    void CommitExtendedFrequency(QLineEdit* edit);
-    void CommitStandardFrequency(QLineEdit* edit);
+    void CommitMemo(QPlainTextEdit* memo, int number);
+    void CommitTime(QLineEdit* edit, int number);
+    void CommitUnit(QLineEdit* edit, int number);
+    void CommitExtendedFrequency(QLineEdit* edit, int number);
+    void CommitStandardFrequency(QLineEdit* edit, int number);
     bool CommitAnalogRow(QTableWidget* grid, int panel, int row);
     bool CommitInputRow(QTableWidget* grid, int panel, int row);
     void CommitNextStateRow(int row);
+    // Runs a change of state `number` as a command; the refusal status or 0.
+    Status EditState(int number, StatePart part, int index, const QString& what,
+                     const std::function<Status(RTA_State&)>& change);
     void FlushGridEditor(QTableWidget* grid);
     void ToggleOutput(QLineEdit* toggle);
     void OnCurrentCellChanged(QTableWidget* grid, int row, int column, int previousRow, int previousColumn);
@@ -334,6 +359,8 @@ private:
     ExtendedView* extended_ = nullptr;
     QWidget* pendingEdit_ = nullptr;    // the control whose commit handler runs next
     QWidget* activeControl_ = nullptr;  // the editable control that last had the focus here
+    QWidget* editControl_ = nullptr;    // the control an edit is open in
+    quint64 editStateId_ = 0;           // the state that edit began in
     // False while a refused value waits to be corrected: no command or page change runs.
     bool editValid_ = true;
     bool testLockedByRun_ = false;

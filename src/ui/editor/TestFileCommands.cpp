@@ -96,7 +96,7 @@ void TStateFRM::UpdateTitle()
 
 bool TStateFRM::AskSaveIfModified()
 {
-    if (!document_.Test() || !document_.Test()->IsModified())
+    if (!document_.Test() || (!document_.Test()->IsModified() && document_.UndoStack().isClean()))
         return true;
     QString name = PathToQt(document_.Test()->FileName());
     if (name.isEmpty())
@@ -135,19 +135,27 @@ void TStateFRM::OpenTestFile(const QString& path)
             } catch (...) {
                 // The new test is open and shown; it is unmodified when the error reaches the user.
                 document_.ClearModified();
+                document_.ForgetHistory();
                 throw;
             }
         }
     }
+    // The results that came with the test are part of opening it, not an edit to undo.
     document_.ClearModified();
+    document_.ForgetHistory();
     ReportExpectationProblems(*this);
 }
 
 void TStateFRM::LoadResultFile(const QString& path)
 {
-    const Status status = document_.Test()->LoadResults(PathFromQt(path));
+    // Read into a copy: a file that fails leaves the results as they were, and one that loads is
+    // a command of the edit history.
+    RTA_Test loaded(*document_.Test());
+    const Status status = loaded.LoadResults(PathFromQt(path));
     if (status != 0)
         throw RTA_Exception(static_cast<MessageId>(status), PathFromQt(path));
+    document_.ReplaceContents(loaded, tr("Load Result"));
+    document_.Test()->SetResultFileName(loaded.ResultFileName());
     document_.SetResultsFromEarlierRun(false);
     document_.AnnounceResults();
 }
@@ -181,6 +189,11 @@ void TStateFRM::RebuildReloadMenu()
 void TStateFRM::SetTestLockedByRun(bool locked)
 {
     testLockedByRun_ = locked;
+    // The run's results are parsed into the states: the edits before it cannot be undone over
+    // them, and nothing is undone while the run holds the test.
+    if (locked != document_.HistoryLocked())
+        document_.ForgetHistory();
+    document_.SetHistoryLocked(locked);
     for (QAction* action : {act_.New, act_.Open, act_.LoadResult, act_.RelayConfiguration, act_.UutDatabase,
                             act_.Communications})
         action->setEnabled(!locked);

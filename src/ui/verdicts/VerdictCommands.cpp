@@ -68,9 +68,12 @@ void ExpectedOperationClick(TStateFRM& window) {
     window.CommitPendingEdit();
     RTA_Test* test = window.Test();
     if (!test || !window.EditValid()) return;
-    TExpectFRM dialog(*test, window.CurrentStateNumber(), &window);
-    if (dialog.exec() != QDialog::Accepted) return;
-    window.Document().AnnounceResults();
+    // The dialog edits a copy; its OK is one command on the test's edit history.
+    RTA_Test edited(*test);
+    const int number = window.CurrentStateNumber();
+    TExpectFRM dialog(edited, number, &window);
+    if (dialog.exec() != QDialog::Accepted || !window.Test()) return;
+    window.Document().ReplaceContents(edited, TExpectFRM::tr("Expected Operation of State %1").arg(number));
 }
 
 }  // namespace kov

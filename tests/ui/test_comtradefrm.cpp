@@ -3,6 +3,9 @@
 // the record viewer, the import offer and the preview following the boxes.
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,6 +41,15 @@ public:
         lastDirectory = directory;
         return saveAs;
     }
+    // The first item offered (what the dialog proposes), the label and the items kept.
+    QString ChooseItem(QWidget*, const QString&, const QString& label, const QStringList& items) override
+    {
+        chooseLabel = label;
+        chooseItems = items;
+        return items.value(0);
+    }
+    QString chooseLabel;
+    QStringList chooseItems;
     std::deque<QString> files;
     QString saveAs, lastFilter, lastDirectory;
 };
@@ -409,6 +421,60 @@ TEST_F(ComtradeDialog, AModernRecordIsOfferedForImportAndTheCopyBecomesTheChanne
     });
     EXPECT_EQ(test_.State(1)->Channel(1)->SampleRate, 1000);
     EXPECT_EQ(test_.State(1)->Channel(1)->EndSample, 40);
+}
+
+// Import... asks for the copy's rate and proposes the rate of the state's other records, so the
+// copy plays beside them instead of ending in ERR 84.
+TEST_F(ComtradeDialog, ImportProposesTheRateOfTheOtherRecords)
+{
+    const QString fixture = QStringLiteral(KOV_SOURCE_DIR "/tests/fixtures/comtrade_import/form_2013_binary.cfg");
+    Run(2, [&](TComtradeFRM& form) {
+        files_.files = {Record("rec2000.cfg")};
+        form.FNameBtnClick();
+        ASSERT_EQ(form.FNameEdit->text(), QStringLiteral("REC2000"));
+        form.ChRBtn[0]->click();
+        ASSERT_EQ(form.CurrentChannel(), 1);
+        files_.files = {fixture};
+        form.FNameBtnClick();
+        files_.shown.clear();
+        files_.saveAs = PathOf("feeder7.cfg");
+        form.ImportBtnClick();
+        ASSERT_FALSE(files_.chooseItems.isEmpty());
+        EXPECT_EQ(files_.chooseItems.first(), QStringLiteral("2000 samples per second"));
+        EXPECT_TRUE(files_.chooseItems.contains(QStringLiteral("1000 samples per second")));
+        EXPECT_TRUE(files_.chooseLabel.contains(QStringLiteral("2000"))) << files_.chooseLabel.toStdString();
+        EXPECT_EQ(form.FNameEdit->text(), QStringLiteral("FEEDER7"));
+        EXPECT_TRUE(files_.shown.empty()) << "no ERR 84: " << files_.Last().toStdString();
+        form.ScaleCorrEdit->setText(QStringLiteral("400"));
+        form.OKBtnClick();
+        EXPECT_TRUE(form.OkPressed()) << files_.Last().toStdString();
+    });
+    ASSERT_TRUE(test_.State(1)->Channel(1));
+    EXPECT_EQ(test_.State(1)->Channel(1)->SampleRate, 2000);
+    EXPECT_EQ(test_.State(1)->Channel(2)->SampleRate, 2000);
+}
+
+// A channel naming its record relative to the test's folder: "..." opens in that folder, where the
+// compiler finds the record, whatever the working folder is.
+TEST_F(ComtradeDialog, TheFileButtonOpensInTheFolderOfARecordNamedBesideTheTest)
+{
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    const Status status = test_.State(1)->ParseChannel("1", "-1", "rec1000", "1,1,1.5", test_.Configuration());
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    ASSERT_EQ(status, 0);
+    files_.answers = {Prompt::Answer::Yes};  // keep the channel's scale factor
+    Run(1, [&](TComtradeFRM& form) {
+        ASSERT_FALSE(form.FNameEdit->text().isEmpty());
+        files_.files = {};
+        form.FNameBtnClick();
+        EXPECT_EQ(QFileInfo(files_.lastDirectory).absolutePath(), QFileInfo(dir_.path()).absoluteFilePath())
+            << files_.lastDirectory.toStdString();
+        files_.answers = {Prompt::Answer::Yes};
+        form.CancelBtn->click();
+    });
+    QDir::setCurrent(working);
 }
 
 TEST_F(ComtradeDialog, ThePreviewFollowsTheBoxesAndShowsLoopAndClipping)

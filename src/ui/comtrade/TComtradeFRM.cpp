@@ -15,7 +15,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "comtrade/ChannelDialogRules.h"
 #include "comtrade/ComtradeImport.h"
@@ -457,11 +460,21 @@ bool TComtradeFRM::OfferImport(const QString& fileName)
 
 void TComtradeFRM::FNameBtnClick()
 {
-    QString directory;
-    if (!FNameEdit->text().isEmpty())
-        directory = QFileInfo(currentRecord_).path() + QLatin1Char('/') + FNameEdit->text() + QStringLiteral(".dat");
-    else
-        directory = InitialFolder();
+    QString directory = InitialFolder();
+    if (!FNameEdit->text().isEmpty() && !currentRecord_.isEmpty()) {
+        // The record where the compiler finds it: as named, else beside the test.
+        std::string found = FindRecordFile(PathFromQt(currentRecord_), "DAT", recordFolder_);
+        if (found.empty())
+            found = FindRecordFile(PathFromQt(currentRecord_), "CFG", recordFolder_);
+        if (!found.empty()) {
+            directory = PathToQt(found);
+        } else {
+            QString record = currentRecord_;
+            if (QFileInfo(record).isRelative() && !recordFolder_.empty())
+                record = QDir(PathToQt(recordFolder_)).filePath(record);
+            directory = QFileInfo(record).path() + QLatin1Char('/') + FNameEdit->text() + QStringLiteral(".dat");
+        }
+    }
     const QString fileName = CurrentPrompt().OpenFileName(this, tr("Open"), tr(kFileFilterWithCff), directory);
     if (fileName.isEmpty())
         return;
@@ -512,6 +525,42 @@ void TComtradeFRM::ImportBtnClick()
 {
     if (importCandidate_.isEmpty())
         return;
+    ImportConfig config;
+    std::string problem;
+    if (!ReadImportConfigFile(PathFromQt(importCandidate_), config, problem)) {
+        CurrentPrompt().Error(this, ToQt(problem));
+        return;
+    }
+    // The rate of the copy: the KTU plays one rate per state, so the rate of the state's other
+    // records comes first; then the record's own choice and the usual rates.
+    int others = 0;
+    for (int i = 1; i <= 12 && others == 0; ++i) {
+        const Entry& entry = entries_[static_cast<std::size_t>(i - 1)];
+        if (i != current_ && !entry.path.isEmpty() && entry.rate >= kPlaybackMinRate && entry.rate <= kPlaybackMaxRate &&
+            entry.rate == std::floor(entry.rate))
+            others = static_cast<int>(entry.rate);
+    }
+    std::vector<int> rates;
+    QStringList items;
+    const auto offer = [&](int rate) {
+        if (rate < kPlaybackMinRate || rate > kPlaybackMaxRate || std::find(rates.begin(), rates.end(), rate) != rates.end())
+            return;
+        rates.push_back(rate);
+        items << tr("%1 samples per second").arg(rate);
+    };
+    offer(others);
+    offer(ChooseImportRate(config));
+    for (int rate : {4000, 3840, 3200, 3000, 2400, 2000, 1920, 1600, 1200, 1000, 960, 800, 600, 500, 480, 400, 200, 100})
+        offer(rate);
+    const QString picked = CurrentPrompt().ChooseItem(
+        this, tr("Import"),
+        others != 0 ? tr("Samples per second of the copy (the other records of this state play %1):").arg(others)
+                    : tr("Samples per second of the copy:"),
+        items);
+    if (picked.isEmpty() || !items.contains(picked))
+        return;
+    ImportOptions options;
+    options.Rate = rates[static_cast<std::size_t>(items.indexOf(picked))];
     const QFileInfo source(importCandidate_);
     const QString proposed = source.path() + QLatin1Char('/') + source.completeBaseName() + QStringLiteral("_KTU.cfg");
     const QString target = CurrentPrompt().SaveFileName(this, tr("Import as"), tr("Comtrade files(*.cfg)|*.cfg"),
@@ -520,7 +569,7 @@ void TComtradeFRM::ImportBtnClick()
         return;
     ImportSummary summary;
     std::string error;
-    if (!ImportRecordFiles(PathFromQt(importCandidate_), PathFromQt(target), {}, summary, error)) {
+    if (!ImportRecordFiles(PathFromQt(importCandidate_), PathFromQt(target), options, summary, error)) {
         CurrentPrompt().Error(this, ToQt(error));
         return;
     }

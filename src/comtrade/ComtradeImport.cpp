@@ -722,6 +722,12 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
     const double inputRate = uniform ? config.Rates[0].Rate : 0.0;
     std::unordered_map<std::int64_t, std::vector<double>> cache;
     std::vector<double> scratch;
+    // Whole rates: output m lies at input position m x inputRate / rate, whose fraction repeats
+    // every rate / gcd outputs, so the taps of each phase are made once and found by index.
+    const bool wholeRates = uniform && inputRate == std::floor(inputRate) && inputRate >= 1.0 && inputRate <= 1e7;
+    const std::int64_t wholeInput = wholeRates ? static_cast<std::int64_t>(inputRate) : 0;
+    const std::int64_t period = wholeRates ? rate / std::gcd(wholeInput, static_cast<std::int64_t>(rate)) : 0;
+    std::vector<std::vector<double>> phaseTaps(period > 0 && period <= 4096 ? static_cast<std::size_t>(period) : 0);
     for (std::size_t c = 0; c < result.size(); ++c) {
         std::vector<double>& resampled = result[c];
         resampled.resize(outputs);
@@ -736,14 +742,27 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
                 weights.clear();
                 indexes.clear();
                 if (uniform) {
-                    const double position = t * inputRate;
-                    const std::int64_t centre = static_cast<std::int64_t>(std::floor(position));
-                    const double fraction = position - static_cast<double>(centre);
+                    double position = t * inputRate;
+                    std::int64_t centre = static_cast<std::int64_t>(std::floor(position));
                     const std::int64_t reach = static_cast<std::int64_t>(std::ceil(filter.halfWidth * inputRate));
-                    const std::int64_t key = std::llround(fraction * 1e9);
-                    auto found = cache.find(key);
+                    std::vector<double>* phase = nullptr;
+                    if (!phaseTaps.empty()) {
+                        const std::int64_t scaled = static_cast<std::int64_t>(m) * wholeInput;
+                        centre = scaled / rate;
+                        position = static_cast<double>(centre) + static_cast<double>(scaled % rate) / rate;
+                        phase = &phaseTaps[static_cast<std::size_t>(static_cast<std::int64_t>(m) % period)];
+                    }
+                    const double fraction = position - static_cast<double>(centre);
                     const std::vector<double>* tapsFound = nullptr;
-                    if (found != cache.end()) {
+                    const std::int64_t key = phase ? 0 : std::llround(fraction * 1e9);
+                    auto found = phase ? cache.end() : cache.find(key);
+                    if (phase && !phase->empty()) {
+                        tapsFound = phase;
+                    } else if (phase) {
+                        for (std::int64_t k = -reach; k <= reach + 1; ++k)
+                            phase->push_back(filter((fraction - static_cast<double>(k)) / inputRate));
+                        tapsFound = phase;
+                    } else if (found != cache.end()) {
                         tapsFound = &found->second;
                     } else {
                         scratch.clear();
@@ -762,9 +781,11 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
                         // Inside the record: one dot product over consecutive samples.
                         const auto* samples = column.data() + first;
                         double value = 0.0, sum = 0.0;
-                        for (std::size_t i = 0; i < taps.size(); ++i) {
-                            value += samples[i] * taps[i];
-                            sum += taps[i];
+                        const std::size_t n = taps.size();
+                        const double* w = taps.data();
+                        for (std::size_t i = 0; i < n; ++i) {
+                            value += static_cast<double>(samples[i]) * w[i];
+                            sum += w[i];
                         }
                         resampled[m] = std::fabs(sum) > 1e-6 ? value / sum : samples[taps.size() / 2];
                         continue;
@@ -831,6 +852,12 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
     record.FloatColumns.clear();
     record.Times.clear();
     return true;
+}
+
+// Nearest whole number, halves away from zero (llround without the library call), for values well
+// inside the 64-bit range.
+inline std::int64_t RoundHalfAway(double value) {
+    return static_cast<std::int64_t>(value < 0.0 ? value - 0.5 : value + 0.5);
 }
 
 void AppendInteger(std::string& out, std::int64_t value) {
@@ -956,11 +983,11 @@ bool ImportFrom(const ImportSource& source, const DataInput& input, const Import
     for (std::size_t s = 0; s < samples; ++s) {
         AppendInteger(buffer, static_cast<std::int64_t>(s) + 1);
         buffer.push_back(',');
-        AppendInteger(buffer, static_cast<std::int64_t>(std::llround(static_cast<double>(s) * 1e6 / rate)));
+        AppendInteger(buffer, RoundHalfAway(static_cast<double>(s) * 1e6 / rate));
         for (std::size_t c = 0; c < chosen.size(); ++c) {
             const double value = record.Columns[c][s];
             const std::int64_t code = scaling[c].keep ? static_cast<std::int64_t>(value)
-                                                      : static_cast<std::int64_t>(std::llround(value / scaling[c].step));
+                                                      : RoundHalfAway(value / scaling[c].step);
             low[c] = std::min(low[c], code);
             high[c] = std::max(high[c], code);
             buffer.push_back(',');

@@ -106,11 +106,13 @@ void RunWise(const QString& pair, const Machine& machine)
     const bool copied = CopyOver(remover, copy) &&
                         SaveLines(InstallationNoteOf(copy), {installation});
 
+    const QStringList entries = logged ? EditedLogLines(*logged, installation, record) : QStringList();
+
     RunAndWait(Command{remover, {QStringLiteral("/S"), QStringLiteral("/Z"), log}});
 
     if (!logged || !copied)
         return;
-    QStringList lines = InsertFileCopyLine(EditedLogLines(*logged, installation, record), copy);
+    QStringList lines = InsertFileCopyLine(entries, copy);
     lines.prepend(QLatin1String(kEditedLogHeader));
     QByteArray text;
     for (const QString& line : lines)

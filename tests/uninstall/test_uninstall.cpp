@@ -581,6 +581,26 @@ TEST_F(WiseTest, TheRunOnceRemovesWhatTheFirstPassLeftAndNothingElse)
     EXPECT_EQ(code, 1);
 }
 
+TEST_F(WiseTest, TheNextLogInsListIsTakenBeforeTheFirstPassRemovesAnything)
+{
+    // A remover that removes every file its log names, as the real one does.
+    WriteFile(installation_.Remover(), "#!/bin/sh\nwhile IFS= read -r f; do rm -f \"$f\"; done < \"$3\"\n", true);
+    const QString canary = Path("outside/canary.txt");
+    WriteFile(canary, "canary\n");
+    WriteFile(log_, (installation_.Log() + canary + "\n").toUtf8());
+    RunUnInstall({installation_.Remover() + "," + log_, "WISE"}, context_);
+    EXPECT_FALSE(QFileInfo::exists(installation_.root + "/bin/kov8130"));
+    const QStringList lines = ReadLines(Path("admin/Install.log"));
+    for (const QString& file : installation_.files) {
+        if (file == installation_.Remover())
+            continue;  // the stand-in is not what the record says
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith("\t" + file); });
+        ASSERT_NE(line, lines.end()) << file.toStdString();
+        EXPECT_FALSE(line->startsWith("-")) << line->toStdString();
+    }
+    EXPECT_TRUE(lines.contains("-\t" + canary));
+}
+
 TEST_F(WiseTest, ExistingLogsBesideTheLogAreNeverWrittenOver)
 {
     WriteFile(Path("admin/Install.log"), "the user's own\n");

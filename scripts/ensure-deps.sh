@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev qt6-svg-dev
   libqt6sql6-sqlite libqt6sql6-psql postgresql
-  lrzsz xvfb xauth ccache mold lintian poppler-utils
+  lrzsz xvfb xauth ccache mold lintian poppler-utils help2man
 )
 missing=()
 for p in "${packages[@]}"; do

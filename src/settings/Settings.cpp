@@ -54,6 +54,7 @@ CommunicationsValues ReadCommunications(const SettingsStore& store)
     values.DataBits = store.Read(communications::DataBits);
     values.StopBits = store.Read(communications::StopBits);
     values.Protocol = store.Read(communications::Protocol);
+    values.AnswerWaits = store.Read(communications::AnswerWaits);
     const bool configured = store.Exists(communications::ComPort) || store.Exists(communications::PortName);
     const QString name = configured ? store.Read(communications::PortName) : QString(communications::kVirtualKtu);
     values.PortName = name.trimmed();
@@ -69,6 +70,7 @@ void WriteCommunications(SettingsStore& store, const CommunicationsValues& value
     store.Write(communications::StopBits, values.StopBits);
     store.Write(communications::Protocol, values.Protocol);
     store.Write(communications::PortName, values.PortName);
+    store.Write(communications::AnswerWaits, values.AnswerWaits);
 }
 
 QStringList ReadHistory(const SettingsStore& store)

@@ -126,6 +126,9 @@ inline constexpr IntegerSetting Parity{section::Communications, QLatin1String("P
 inline constexpr IntegerSetting DataBits{section::Communications, QLatin1String("DataBits"), 8, 5, 8};
 inline constexpr IntegerSetting StopBits{section::Communications, QLatin1String("StopBits"), 2, 1, 2};
 inline constexpr IntegerSetting Protocol{section::Communications, QLatin1String("Protocol"), 0, 0, 1};
+// 1: a real KTU's waits end as soon as it has answered (the fixed waits stay the upper bound);
+// 0: the fixed waits. The virtual KTU always waits for its answers.
+inline constexpr IntegerSetting AnswerWaits{section::Communications, QLatin1String("AnswerWaits"), 0, 0, 1};
 // A device to open in place of COMn (a USB adapter, a pseudo-terminal) or "Virtual KTU". Without it
 // and without "ComPort" (nothing ever configured) the program talks to the virtual KTU.
 inline constexpr TextSetting PortName{section::Communications, QLatin1String("PortName"), QLatin1String("")};
@@ -188,10 +191,11 @@ struct CommunicationsValues {
     int DataBits = communications::DataBits.fallback;
     int StopBits = communications::StopBits.fallback;
     int Protocol = communications::Protocol.fallback;
+    int AnswerWaits = communications::AnswerWaits.fallback;
     QString PortName;  // trimmed; "Virtual KTU" when nothing was ever configured
 };
 CommunicationsValues ReadCommunications(const SettingsStore& store);
-// "ComPort", "BaudRate", "Parity", "DataBits", "StopBits", "Protocol", then "PortName", in this order.
+// "ComPort", "BaudRate", "Parity", "DataBits", "StopBits", "Protocol", then "PortName" and "AnswerWaits".
 void WriteCommunications(SettingsStore& store, const CommunicationsValues& values);
 
 // The recent-file list as stored, "H0" first; empty entries included.

@@ -7,7 +7,10 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "RunTestSupport.h"
 #include "ui/dialogs/TAboutFRM.h"
@@ -146,6 +149,39 @@ TEST_F(Dialogs, OtherDevicesAndTheVirtualKtuAreStoredByName)
     CommSettings again;
     ReadCommSettings(store, again);
     EXPECT_TRUE(UsesVirtualKtu(again));
+}
+
+// The answer-driven waits are off for a real KTU until the user ticks them; the choice is stored and
+// shown again.
+TEST_F(Dialogs, AnswerDrivenWaitsAreChosenByTheUserAndKept)
+{
+    CommSettings settings;
+    {
+        TParamsFRM dialog(settings, {});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_FALSE(dialog.ckboxAnswerWaits->isChecked());
+        EXPECT_EQ(settings.Waits, WaitMode::Automatic);  // fixed for a port, answer-driven for the virtual KTU
+        dialog.DropComPort->setCurrentIndex(0);
+        dialog.ckboxAnswerWaits->setFocus();
+        QTest::keyClick(dialog.ckboxAnswerWaits, Qt::Key_Space);
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    EXPECT_EQ(settings.Waits, WaitMode::AnswerDriven);
+    EXPECT_EQ(store.ReadInteger(Comm, QStringLiteral("AnswerWaits"), 0), 1);
+    CommSettings again;
+    ReadCommSettings(store, again);
+    EXPECT_EQ(again.Waits, WaitMode::AnswerDriven);
+    {
+        TParamsFRM dialog(again, {});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(dialog.ckboxAnswerWaits->isChecked());
+        QTest::mouseClick(dialog.ckboxAnswerWaits, Qt::LeftButton, {}, QPoint(5, dialog.ckboxAnswerWaits->height() / 2));
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    EXPECT_EQ(again.Waits, WaitMode::Automatic);
+    EXPECT_EQ(store.ReadInteger(Comm, QStringLiteral("AnswerWaits"), 1), 0);
 }
 
 TEST_F(Dialogs, CancelStoresNothingButKeepsTheValuesRead)

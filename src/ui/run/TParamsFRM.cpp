@@ -1,6 +1,7 @@
 #include "ui/run/TParamsFRM.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -56,6 +57,8 @@ void ReadCommSettings(const SettingsStore& store, CommSettings& settings)
     settings.StopBits = static_cast<std::uint16_t>(stored.StopBits);
     settings.Protocol = static_cast<std::uint8_t>(stored.Protocol);
     settings.PortName = PathFromQt(stored.PortName);
+    // Not chosen: fixed waits for a port, answer-driven ones for the virtual KTU.
+    settings.Waits = stored.AnswerWaits ? WaitMode::AnswerDriven : WaitMode::Automatic;
 }
 
 QStringList DetectedSerialDevices()
@@ -111,6 +114,13 @@ TParamsFRM::TParamsFRM(CommSettings& settings, std::function<void()> closePort, 
     groupLayout->addWidget(rbAscii, 1, 0);
     groupLayout->addWidget(new QLabel(tr(" (Fastest Download)")), 1, 1);
     layout->addWidget(group);
+
+    ckboxAnswerWaits = new QCheckBox(tr("Go on as soon as the KTU has answered"));
+    ckboxAnswerWaits->setObjectName(QStringLiteral("ckboxAnswerWaits"));
+    ckboxAnswerWaits->setToolTip(tr("Off: every wait for the KTU runs its full fixed length.\n"
+                                    "On: a wait ends as soon as the KTU's answer is there, the fixed length\n"
+                                    "staying the longest wait. The virtual KTU is always answered so."));
+    layout->addWidget(ckboxAnswerWaits);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
     layout->addWidget(buttons);
@@ -186,6 +196,7 @@ void TParamsFRM::SelectStoredValues()
     DropParity->setCurrentIndex(settings_.Parity <= 4 ? settings_.Parity : -1);
     DropDataBits->setCurrentIndex(IndexOfText(*DropDataBits, QString::number(settings_.DataBits)));
     DropStopBits->setCurrentIndex(IndexOfText(*DropStopBits, QString::number(settings_.StopBits)));
+    ckboxAnswerWaits->setChecked(settings_.Waits == WaitMode::AnswerDriven);
     if (settings_.Protocol == ProtocolXModem)
         rbXModem->setChecked(true);
     else
@@ -228,6 +239,7 @@ void TParamsFRM::accept()
     if (DropStopBits->currentIndex() >= 0)
         settings_.StopBits = static_cast<std::uint16_t>(DropStopBits->currentText().toInt());
     settings_.Protocol = rbXModem->isChecked() ? ProtocolXModem : ProtocolAscii;
+    settings_.Waits = ckboxAnswerWaits->isChecked() ? WaitMode::AnswerDriven : WaitMode::Automatic;
 
     settings::CommunicationsValues stored;
     stored.ComPort = settings_.ComPort;
@@ -237,6 +249,7 @@ void TParamsFRM::accept()
     stored.StopBits = settings_.StopBits;
     stored.Protocol = settings_.Protocol;
     stored.PortName = PathToQt(settings_.PortName);
+    stored.AnswerWaits = ckboxAnswerWaits->isChecked() ? 1 : 0;
     SettingsStore store;
     settings::WriteCommunications(store, stored);
     QDialog::accept();

@@ -17,6 +17,7 @@
 class QButtonGroup;
 class QComboBox;
 class QRadioButton;
+class QCheckBox;
 
 namespace kov {
 
@@ -54,6 +55,8 @@ public:
     QComboBox* DropParity = nullptr;
     QRadioButton* rbXModem = nullptr;
     QRadioButton* rbAscii = nullptr;
+    // A real KTU's waits end as soon as it has answered, instead of the fixed waits.
+    QCheckBox* ckboxAnswerWaits = nullptr;
 
     // The device of each port entry ("" for COM1..COM32, a path, or "Virtual KTU").
     QString EntryDevice(int index) const;

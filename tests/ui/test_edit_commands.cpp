@@ -4,6 +4,7 @@
 // follows the saved point.
 
 #include <QDir>
+#include <QPointer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -16,15 +17,44 @@
 namespace kov::uitest {
 namespace {
 
-QByteArray ReadAll(const QString& path)
+// The file's bytes as a string, so that a difference is shown line by line.
+std::string ReadAll(const QString& path)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
+    return file.readAll().toStdString();
 }
+
+// Answers as the scripted prompt does, but the way a message box does it: the question takes the
+// activation and the focus while it is up, and the window gets them back after it closed.
+class BoxPrompt : public ScriptedPrompt {
+public:
+    Answer Ask(QWidget* parent, const QString& text, Icon icon, Buttons buttons) override
+    {
+        QWidget box;
+        auto* button = new QLineEdit(&box);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        button->setFocus(Qt::ActiveWindowFocusReason);
+        QCoreApplication::processEvents();
+        const Answer answer = ScriptedPrompt::Ask(parent, text, icon, buttons);
+        box.hide();
+        QCoreApplication::processEvents();
+        reactivate = parent ? parent->window() : nullptr;
+        return answer;
+    }
+    // The window the box was over: it is active again once the command returned.
+    QPointer<QWidget> reactivate;
+};
 
 class EditCommands : public MainWindowTest {
 protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        SetPrompt(&prompt);
+    }
+    BoxPrompt prompt;
     // The COMTRADE records the samples play stay beside the copies.
     void CopyRecords()
     {
@@ -83,6 +113,11 @@ protected:
         const QRect place = menu->actionGeometry(entry);
         QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());
         QCoreApplication::processEvents();
+        if (prompt.reactivate) {
+            QApplication::setActiveWindow(prompt.reactivate);
+            prompt.reactivate = nullptr;
+            QCoreApplication::processEvents();
+        }
     }
     QLabel* Header(int panel) { return Find<QLabel>(("lblState" + std::to_string(panel)).c_str()); }
     // Shows state n in a panel (Go To through the keyboard) and clicks that panel's header.
@@ -95,7 +130,7 @@ protected:
         Click(Header(n - window->FirstShownState() + 1));
     }
     // What the core operation behind `kov8130-cli states` writes for the same edit of the file.
-    QByteArray CoreResult(const QString& original, int operation, int from, int to)
+    std::string CoreResult(const QString& original, int operation, int from, int to)
     {
         RTA_Test test;
         EXPECT_EQ(test.LoadFromFile(original.toStdString()), 0);
@@ -104,7 +139,7 @@ protected:
         EXPECT_TRUE(test.SaveToFile(out.toStdString()));
         return ReadAll(out);
     }
-    QByteArray CoreResaved(const QString& original)
+    std::string CoreResaved(const QString& original)
     {
         RTA_Test test;
         EXPECT_EQ(test.LoadFromFile(original.toStdString()), 0);

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 
 #include "model/RTA_Test.h"
+#include "ui/common/GridDelegate.h"
 #include "ui/editor/ExtendedView.h"
 #include "ui/editor/StandardView.h"
 #include "ui/editor/StatePopup.h"
@@ -54,8 +55,11 @@ void TStateFRM::OnTestChanged()
     if (!document_.Test())
         return;
     RedrawGuard::Scope redrawing(redraw_);
-    // An edit open in the test that was there goes with it.
+    // An edit open in the test that was there goes with it, and so does a cell editor's text.
     EndEdit();
+    for (QTableWidget* grid : findChildren<QTableWidget*>())
+        if (InfoOf(grid))
+            DelegateOf(grid)->CloseOpenEditor(false);
     SelectPanel(1, 1, true);
     analogEditPending_ = false;
     inputEditPending_ = false;

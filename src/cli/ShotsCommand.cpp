@@ -4,6 +4,7 @@
 // characteristic with the shots in OUT.rtc. A list of more shots than one test holds is written as
 // OUT-1.rta, OUT-2.rta, ...
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -123,8 +124,8 @@ int ShotsCommand(const std::vector<std::string>& arguments) {
         !ReadNumber(parsed, "--postfault", plan.PostfaultSeconds, problem) ||
         !ReadNumber(parsed, "--fault-time", plan.FaultSeconds, problem))
         return Usage(kSynopsis, problem);
+    if (!(input >= 1 && input <= kInputCount) || input != std::trunc(input)) return Usage(kSynopsis, "--input must be 1 to 6");
     element.Input = static_cast<int>(input);
-    if (input != element.Input) return Usage(kSynopsis, "--input must be 1 to 6");
     if (std::string check = CharacteristicProblem(element); !check.empty()) return Usage(kSynopsis, check);
     if (!ReadFaultOptions(parsed, plan.Fault, false, problem)) return Usage(kSynopsis, problem);
     if (element.IsDistance() && parsed.CountOf({"--current", "--voltage", "--source", "--sir"}) == 0)

@@ -42,6 +42,13 @@ std::string FillState(RTA_State& state, const ThreePhase& values, double frequen
 
 std::string SecondsText(double seconds) { return FixedText(seconds, 3); }
 
+// A whole number read as a float within first..last; nullopt otherwise (also before any conversion of
+// a value an int cannot hold).
+std::optional<int> WholeNumber(double value, int first, int last) {
+    if (!(value >= first && value <= last) || value != std::trunc(value)) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 bool InsideCharacteristic(const Characteristic& c, PhasorValue z) {
@@ -363,7 +370,12 @@ bool ReadShotFileText(std::string_view text, ShotPlan& plan, std::vector<std::st
             if (!number("time", c.OperateSeconds) || !number("tolerance-percent", c.TolerancePercent) ||
                 !number("tolerance-seconds", c.ToleranceSeconds) || !number("input", input))
                 continue;
-            c.Input = static_cast<int>(input);
+            const auto whole = WholeNumber(input, 1, kInputCount);
+            if (!whole) {
+                fail("the trip input must be 1 to 6");
+                continue;
+            }
+            c.Input = *whole;
         } else if (keyword == "fault") {
             if (const auto it = values.find("k0"); it != values.end()) {
                 const auto k0 = ReadPhasorText(it->second);
@@ -378,7 +390,12 @@ bool ReadShotFileText(std::string_view text, ShotPlan& plan, std::vector<std::st
             Shot shot;
             double state = 0.0;
             if (!number("state", state) || !number("multiple", shot.Multiple)) continue;
-            shot.FaultState = static_cast<int>(state);
+            const auto whole = WholeNumber(state, 1, kMaxStates);
+            if (!whole) {
+                fail("a shot's fault state must be 1 to 255");
+                continue;
+            }
+            shot.FaultState = *whole;
             const auto type = ReadFaultType(values.count("type") ? values["type"] : std::string());
             if (!type) {
                 fail("a shot needs its fault type");

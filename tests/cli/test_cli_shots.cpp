@@ -97,6 +97,8 @@ TEST_F(CliShots, UsageErrorsAndRefusals) {
         {{"shots", "-o", "x.rta", "--relay", "R", "--curve", "iec-xx", "--pickup", "1", "--shots", "2"}, 2, "--curve must be"},
         {{"shots", "-o", "x.rta", "--relay", "R", "--curve", "iec-si", "--shots", "2"}, 2, "--curve needs --pickup"},
         {{"shots", "-o", "x.rta", "--relay", "R", "--mho", "3", "--shots", "A-N 1"}, 2, "needs a source model"},
+        {{"shots", "-o", "x.rta", "--relay", "R", "--mho", "3", "--shots", "A-N 1", "--current", "5", "--input", "1e300"}, 2,
+         "--input must be 1 to 6"},
         {{"shots", "-o", "x.rta", "--relay", "R", "--mho", "3", "--shots", "Q-N 1", "--current", "5"}, 2, "not a fault type"},
         {{"shots", "-o", "x.rta", "--relay", "R", "--mho", "3", "--shots", ";", "--current", "5"}, 2, "shot list is empty"},
         {{"shots", "-o", "x.rta", "--relay", "NO SUCH RELAY", "--mho", "3", "--shots", "A-N 1", "--current", "5"}, 1,

@@ -188,6 +188,10 @@ TEST(ShotSideFile, ReadsBackWhatItWrote) {
         {"KOV-8130 shots 1\r\ncurve kind=iec-xx\r\n", "line 2: unknown curve iec-xx"},
         {"KOV-8130 shots 1\r\nmho reach=1\r\nshot state=2 type=Q z=1\r\n", "line 3: a shot needs its fault type"},
         {"KOV-8130 shots 1\r\nmho reach=1\r\nzone 2\r\n", "line 3: \"2\" is not a setting"},
+        {"KOV-8130 shots 1\r\nmho reach=1\r\nshot state=1e300 type=A-N z=1\r\n", "line 3: a shot's fault state must be 1 to 255"},
+        {"KOV-8130 shots 1\r\nmho reach=1\r\nshot state=0 type=A-N z=1\r\n", "line 3: a shot's fault state must be 1 to 255"},
+        {"KOV-8130 shots 1\r\nmho reach=1\r\ntiming input=1e300\r\n", "line 3: the trip input must be 1 to 6"},
+        {"KOV-8130 shots 1\r\nmho reach=1\r\ntiming input=1.5\r\n", "line 3: the trip input must be 1 to 6"},
     };
     for (const auto& row : rows) {
         problems.clear();

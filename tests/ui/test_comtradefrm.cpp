@@ -504,6 +504,8 @@ TEST_F(ComtradeDialog, ThePreviewFollowsTheBoxesAndShowsLoopAndClipping)
         EXPECT_TRUE(preview->Geometry().startAtEnd);
         EXPECT_TRUE(preview->Summary().startsWith(QStringLiteral("Plays nothing"))) << preview->Summary().toStdString();
         EXPECT_FALSE(preview->Summary().contains(QStringLiteral("inf")));
+        if (const QString shot = qEnvironmentVariable("KOV_COMTRADE_SHOT"); !shot.isEmpty())
+            form.grab().save(shot);
         form.InitSampEdit->setText(QStringLiteral("6"));
         const QImage image = form.grab().toImage();
         EXPECT_FALSE(image.isNull());

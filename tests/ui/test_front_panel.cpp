@@ -365,6 +365,10 @@ TEST(FrontPanel, AfterTheMemoryOverflowThePanelShowsTheKtuRunningUntilStop)
     EXPECT_EQ(panel->Diagram->Channels()[0].appliedMagnitude, 2.0);
     EXPECT_NE(panel->grpOutStatus->title(), QStringLiteral("No Test Executing"));
     ASSERT_TRUE(panel->btnStop->isVisible() && panel->btnStop->isEnabled());
+    if (const QString shot = qEnvironmentVariable("KOV_PANEL_SHOT"); !shot.isEmpty()) {
+        panel->grab().save(shot);
+        bench.bench.main->grab().save(shot + QStringLiteral(".main.png"));
+    }
 
     const qsizetype before = bench.Received().size();
     QTest::mouseClick(panel->btnStop, Qt::LeftButton);

@@ -6,8 +6,8 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include "settings/KeptSaveFile.h"
 #include "print/ReportContent.h"
 #include "print/ReportDocument.h"
 
@@ -152,8 +152,8 @@ bool WritePdf(const ReportDocument& document, const PdfMetadata& metadata, const
         error = QCoreApplication::translate("Printout", "The printout could not be drawn.");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    KeptSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.Commit()) {
         error = file.errorString();
         return false;
     }

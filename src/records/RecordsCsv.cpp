@@ -2,7 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "settings/KeptSaveFile.h"
 
 namespace kov {
 
@@ -130,7 +131,7 @@ bool ExportCsv(RecordStore& store, const RecordFilter& filter, const QString& pa
         error = store.LastError();
         return false;
     }
-    QSaveFile file(path);
+    KeptSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
@@ -158,7 +159,7 @@ bool ExportCsv(RecordStore& store, const RecordFilter& filter, const QString& pa
             data.clear();
         }
     }
-    if (file.write(data) != data.size() || !file.commit()) {
+    if (file.write(data) != data.size() || !file.Commit()) {
         error = file.errorString();
         return false;
     }

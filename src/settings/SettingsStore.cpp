@@ -4,11 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kov {
 
@@ -73,6 +77,31 @@ std::optional<QString> ReadText(const QString& file, const QString& section, con
     const QVariant value = settings.value(resolved.section + QLatin1Char('/') + resolved.name);
     return value.toString();
 }
+
+// QSettings writes through QSaveFile, which keeps a file's mode and symbolic link but not its owner:
+// a settings file written by root for its user (or with a group of the user's) gets them back.
+class OwnerKept {
+public:
+    explicit OwnerKept(const QString& path) : path_(QFile::encodeName(path))
+    {
+        had_ = ::stat(path_.constData(), &before_) == 0;
+    }
+    ~OwnerKept()
+    {
+        struct stat after {};
+        if (had_ && ::stat(path_.constData(), &after) == 0 &&
+            (after.st_uid != before_.st_uid || after.st_gid != before_.st_gid) &&
+            ::chown(path_.constData(), before_.st_uid, before_.st_gid) != 0)
+            (void)!::chown(path_.constData(), static_cast<uid_t>(-1), before_.st_gid);
+    }
+    OwnerKept(const OwnerKept&) = delete;
+    OwnerKept& operator=(const OwnerKept&) = delete;
+
+private:
+    QByteArray path_;
+    struct stat before_ {};
+    bool had_ = false;
+};
 
 }  // namespace
 
@@ -192,6 +221,7 @@ bool SettingsStore::ReadBool(const QString& section, const QString& name, bool f
 bool SettingsStore::WriteText(const QString& section, const QString& name, const QString& text)
 {
     QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    const OwnerKept owner(filePath_);
     QSettings settings(filePath_, QSettings::IniFormat);
     const ResolvedName resolved = Resolve(settings, section, name);
     settings.setValue(resolved.section + QLatin1Char('/') + resolved.name, text);
@@ -221,6 +251,7 @@ bool SettingsStore::ValueExists(const QString& section, const QString& name) con
 
 void SettingsStore::DeleteValue(const QString& section, const QString& name)
 {
+    const OwnerKept owner(filePath_);
     QSettings settings(filePath_, QSettings::IniFormat);
     const ResolvedName resolved = Resolve(settings, section, name);
     if (!resolved.exists)

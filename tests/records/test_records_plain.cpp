@@ -2,12 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "model/Expectation.h"
 #include "model/RTA_Test.h"
 #include "records/RecordsCsv.h"
 #include "records/RecordsDatabase.h"
 #include "records/TestRecord.h"
 #include "records/TrendGeometry.h"
+#include "settings/KeptSaveFile.h"
+#include "settings/SettingsStore.h"
 #include "uut/RTA_UUT.h"
 
 namespace kov {
@@ -192,6 +205,85 @@ TEST(RecordsCsv, FieldsAreQuotedOnlyWhenNeededAndFormulasDefused)
     for (const Case& c : cases) {
         EXPECT_EQ(CsvField(QString::fromLatin1(c.value)), QString::fromLatin1(c.field)) << c.value;
         EXPECT_EQ(CsvTextField(QString::fromLatin1(c.value)), QString::fromLatin1(c.text)) << c.value;
+    }
+}
+
+// The program's own writers that go through Qt (CSV, PDF, pictures, panel scripts, settings)
+// keep a file's mode and owner and write through a symbolic link to its target.
+TEST(KeptSaveFile, KeepsModeOwnerAndLinks)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "records-plain";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication application(argc, argv);
+    }
+    namespace fs = std::filesystem;
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    struct Writer {
+        const char* name;
+        std::function<bool(const QString& path)> save;
+    };
+    const Writer writers[] = {
+        {"save file",
+         [](const QString& path) {
+             KeptSaveFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.write("new content\n") == 12 && file.Commit();
+         }},
+        {"settings",
+         [](const QString& path) {
+             SettingsStore store = SettingsStore::FromFile(path);
+             return store.WriteString(QStringLiteral("Section"), QStringLiteral("Name"), QStringLiteral("value"));
+         }},
+    };
+    enum class Layout { File0600, LinkBeside, LinkToOtherFolder };
+    int made = 0;
+    for (const Writer& writer : writers) {
+        for (const Layout layout : {Layout::File0600, Layout::LinkBeside, Layout::LinkToOtherFolder}) {
+            SCOPED_TRACE(std::string(writer.name) + " layout " + std::to_string(int(layout)));
+            const fs::path folder = root.filePath(QStringLiteral("a%1").arg(++made)).toStdString();
+            const fs::path other = root.filePath(QStringLiteral("b%1").arg(made)).toStdString();
+            fs::create_directories(folder);
+            fs::create_directories(other);
+            const fs::path named = folder / "file.ini";
+            const fs::path target = layout == Layout::File0600      ? named
+                                    : layout == Layout::LinkBeside ? folder / "real.ini"
+                                                                    : other / "real.ini";
+            {
+                QFile old(QString::fromStdString(target.string()));
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("[Old]\nkept=1\n");
+            }
+            const mode_t mode = layout == Layout::File0600 ? 0600 : 0640;
+            ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+            const bool asRoot = ::geteuid() == 0;
+            if (asRoot) {
+                ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+            }
+            if (layout == Layout::LinkBeside)
+                fs::create_symlink(target.filename(), named);
+            else if (layout == Layout::LinkToOtherFolder)
+                fs::create_symlink(target, named);
+            struct stat before {};
+            ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+            ASSERT_TRUE(writer.save(QString::fromStdString(named.string())));
+
+            if (layout != Layout::File0600)
+                EXPECT_TRUE(fs::is_symlink(fs::symlink_status(named))) << "the link was replaced by a file";
+            struct stat now {};
+            ASSERT_EQ(::stat(target.c_str(), &now), 0);
+            EXPECT_NE(now.st_ino, before.st_ino) << "the target was not replaced";
+            EXPECT_EQ(now.st_mode & 07777, mode);
+            if (asRoot) {
+                EXPECT_EQ(now.st_uid, 65534u);
+                EXPECT_EQ(now.st_gid, 65534u);
+            }
+            for (const fs::path& place : {folder, other})
+                for (const auto& entry : fs::directory_iterator(place))
+                    EXPECT_TRUE(entry.path() == named || entry.path() == target) << "left behind: " << entry.path();
+        }
     }
 }
 

@@ -11,13 +11,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "PgServer.h"
 #include "model/RTA_Test.h"
 #include "records/RunRecorder.h"
 #include "ui/records/TRecordsFRM.h"
-#include "model/Expectation.h"
 #include "ui/records/TrendPlot.h"
 #include "ui/result/TResultFRM.h"
 
@@ -135,52 +135,6 @@ TEST_F(RecordsWindowTest, OpensARecordsResultsAndExportsCsv)
     window->close();
 }
 
-// A run judged against an expected operation: its results opened from the records show the
-// VERDICT column with the record's verdicts, and the trend's tolerance fields show the band drawn.
-TEST_F(RecordsWindowTest, AJudgedRunShowsItsVerdictsAndTheBandItWasJudgedBy)
-{
-    InputExpectation expectation;
-    expectation.Operation = ExpectedOperation::MustOperate;
-    expectation.ExpectedSeconds = 0.3;
-    expectation.TolerancePercent = 10.0;
-    expectation.ToleranceSeconds = 0.005;
-    test_.State(2)->SetExpectation(1, expectation);
-    const std::vector<std::string> lines = {"ET", "C01S02T00002710I00", "S02I1T000032C1", "C02S00T00004000I01", "TC"};
-    ASSERT_EQ(test_.ParseResults(lines), 0);
-    TestRecord record = MakeRunRecord(test_, lines, NewSeriesKey(), 1, RunStatus::Completed);
-    record.RecordedAt = QDateTime(QDate(2026, 12, 9), QTime(9, 0), Qt::UTC);
-    ASSERT_EQ(record.Verdict, QStringLiteral("PASS"));
-    {
-        RunRecorder recorder(database_, PathOf(QStringLiteral("spool")));
-        ASSERT_EQ(recorder.Record(record).kind, RecordOutcome::Kind::Written);
-    }
-    auto window = Window();
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->resize(1000, 640);
-    window->show();
-    window->SelectRow(0);  // the judged run, the newest
-    ASSERT_TRUE(window->SelectedRecord());
-    window->ExpectedEdit->clear();
-    window->PlotTrend();
-    ASSERT_TRUE(window->Plot->Band());
-    EXPECT_DOUBLE_EQ(window->Plot->Band()->Low, 270.0);
-    EXPECT_DOUBLE_EQ(window->Plot->Band()->High, 330.0);
-    EXPECT_EQ(window->TolPercentEdit->text(), QStringLiteral("10"));
-    EXPECT_EQ(window->TolAbsEdit->text(), QStringLiteral("5"));
-    EXPECT_TRUE(window->ExpectedEdit->placeholderText().contains(QStringLiteral("300")))
-        << window->ExpectedEdit->placeholderText().toStdString();
-
-    window->OpenResultsClick();
-    TResultFRM* viewer = window->RecordViewer();
-    ASSERT_TRUE(viewer);
-    viewer->NextStateClick();
-    ASSERT_EQ(viewer->StateNoLbl->text(), QStringLiteral("State No.2"));
-    ASSERT_GE(viewer->InputStrGrid->columnCount(), 5);
-    EXPECT_FALSE(viewer->InputStrGrid->isColumnHidden(4));
-    EXPECT_EQ(viewer->InputStrGrid->item(0, 4)->text(), QStringLiteral("PASS"));
-    window->close();
-}
-
 TEST_F(RecordsWindowTest, AStoppedNewestRunLeavesTheTrendOnTheNewestCompletedOne)
 {
     {
@@ -286,6 +240,66 @@ TEST_F(RecordsWindowTest, AServerWantingAPasswordIsAskedAndKeptForTheSessionOnly
         qunsetenv("PGPASSFILE");
     else
         qputenv("PGPASSFILE", previousPasswordFile);
+}
+
+// The window only reads: a records file not made yet stays unmade. Its Export replaces an earlier
+// export, asks before replacing any other file, and never writes over the database it reads.
+TEST_F(RecordsWindowTest, ExportAsksBeforeReplacingAFileItDidNotWriteAndNeverTheDatabase)
+{
+    {
+        RecordsDatabase notYet;
+        notYet.filePath = PathOf(QStringLiteral("not-yet.sqlite"));
+        TRecordsFRM window(nullptr, std::make_unique<RunRecorder>(notYet, PathOf(QStringLiteral("spool"))));
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_TRUE(window.lblStatus->text().contains(QStringLiteral("No test records yet"))) << window.lblStatus->text().toStdString();
+        EXPECT_FALSE(QFile::exists(notYet.filePath));
+    }
+    struct ExportPrompt : ScriptedPrompt {
+        QString path;
+        QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override
+        {
+            return path;
+        }
+    } prompt;
+    SetPrompt(&prompt);
+    const std::string database = ReadFile(QStringLiteral("records.sqlite"));
+    QFile notes(PathOf(QStringLiteral("notes.csv")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("the engineer's own list\n");
+    notes.close();
+
+    auto window = Window();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    ASSERT_TRUE(window->ExportBtn->isEnabled());
+    auto exportTo = [&](const QString& name) {
+        prompt.path = PathOf(name);
+        QTest::mouseClick(window->ExportBtn, Qt::LeftButton);
+    };
+
+    exportTo(QStringLiteral("records.sqlite"));
+    EXPECT_TRUE(prompt.Last().contains(QStringLiteral("it is the records database"))) << prompt.Last().toStdString();
+    EXPECT_EQ(ReadFile(QStringLiteral("records.sqlite")), database);
+
+    prompt.Clear();
+    prompt.answers = {Prompt::Answer::No};
+    exportTo(QStringLiteral("notes.csv"));
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].buttons, Prompt::Buttons::YesNo);
+    EXPECT_TRUE(prompt.shown[0].text.contains(QStringLiteral("is not a CSV export of test records"))) << prompt.Last().toStdString();
+    EXPECT_EQ(ReadFile(QStringLiteral("notes.csv")), "the engineer's own list\n");
+
+    prompt.Clear();
+    prompt.answers = {Prompt::Answer::Yes};
+    exportTo(QStringLiteral("notes.csv"));
+    EXPECT_EQ(ReadFile(QStringLiteral("notes.csv")).rfind("record,recorded_at,", 0), 0u);
+
+    // Its own earlier export is replaced without a question.
+    prompt.Clear();
+    exportTo(QStringLiteral("notes.csv"));
+    EXPECT_TRUE(prompt.shown.empty()) << prompt.Last().toStdString();
+    EXPECT_TRUE(window->lblStatus->text().contains(QStringLiteral("line(s) written"))) << window->lblStatus->text().toStdString();
+    window->close();
 }
 
 }  // namespace

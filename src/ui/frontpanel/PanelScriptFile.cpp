@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <string>
 
+#include "settings/KeptSaveFile.h"
 #include "settings/Folders.h"
 
 namespace kov::panel {
@@ -24,10 +24,10 @@ bool WritePanelScript(const QString& path, const std::string& text, QString* err
             *error = QCoreApplication::translate("kov::TFPanelFRM", "cannot create the folder %1").arg(folder);
         return false;
     }
-    QSaveFile file(path);
+    KeptSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
+        !file.Commit()) {
         if (error)
             *error = file.errorString();
         return false;

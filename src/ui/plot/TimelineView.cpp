@@ -4,12 +4,12 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSvgGenerator>
 #include <QBuffer>
 #include <QToolTip>
 
+#include "settings/KeptSaveFile.h"
 #include "ui/common/QtText.h"
 #include "model/RTA_Test.h"
 
@@ -148,8 +148,8 @@ QImage TimelineView::Render() const
 
 bool TimelineView::SavePng(const QString& path, QString* error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !Render().save(&file, "PNG") || !file.commit()) {
+    KeptSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !Render().save(&file, "PNG") || !file.Commit()) {
         if (error)
             *error = tr("The picture could not be saved as \"%1\": %2").arg(QFileInfo(path).fileName(), file.errorString());
         return false;
@@ -173,8 +173,8 @@ bool TimelineView::SaveSvg(const QString& path, QString* error) const
         QPainter painter(&svg);
         plotpaint::PaintTimeline(painter, layout_, geometry_);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size() || !file.commit()) {
+    KeptSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size() || !file.Commit()) {
         if (error)
             *error = tr("The picture could not be saved as \"%1\": %2").arg(QFileInfo(path).fileName(), file.errorString());
         return false;

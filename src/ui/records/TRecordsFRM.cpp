@@ -59,6 +59,10 @@ TRecordsFRM::TRecordsFRM(QWidget* parent, std::unique_ptr<RunRecorder> recorder)
 {
     setObjectName(QStringLiteral("RecordsFRM"));
     setWindowTitle(tr("Test Records"));
+    // The window only reads the records: it never makes, upgrades or switches a database; writing
+    // the kept records goes through a connection of its own.
+    if (RecordStore* store = recorder_->Store())
+        store->SetReadOnly(true);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -284,9 +288,15 @@ bool TRecordsFRM::RefreshList()
         records = store->List(Filter(), &ok);
     }
     const QString where = recorder_->DatabaseDescription();
-    if (!ok) {
-        const QString reason = store ? store->LastError() : recorder_->SettingError();
-        ShowStatus(tr("The records database %1 is not available: %2.").arg(where, reason) + kept, true);
+    if (!ok && store && store->Missing()) {
+        // Nothing recorded yet: the database is made by the first run, not by looking at it.
+        ShowStatus(tr("No test records yet: there is no records database at %1.").arg(where) + kept, pending > 0);
+        store->Close();
+    } else if (!ok) {
+        if (store)
+            ShowStatus(tr("The records database %1 is not available: %2.").arg(where, store->LastError()) + kept, true);
+        else
+            ShowStatus(tr("The records database setting cannot be used: %1.").arg(recorder_->SettingError()) + kept, true);
         if (store)
             store->Close();
     } else {
@@ -433,7 +443,7 @@ void TRecordsFRM::PlotTrend()
     RecordFilter filter = Filter();
     filter.Limit = 0;
     bool ok = false;
-    const std::vector<OperatePoint> points = store->OperateTimes(selected_->TestFile, stateNumber, input, filter, &ok);
+    const std::vector<OperatePoint> points = store->OperateTimes(selected_->TestFile, selected_->ContentHash, stateNumber, input, filter, &ok);
     if (!ok) {
         Plot->Clear(tr("The operate times cannot be read: %1.").arg(store->LastError()));
         return;
@@ -504,6 +514,25 @@ bool TRecordsFRM::ExportTo(const QString& path)
 {
     RecordStore* store = recorder_->Store();
     QString error = store ? QString() : recorder_->SettingError();
+    if (store) {
+        switch (ClassifyExportTarget(path, store->Where())) {
+        case ExportTarget::TheDatabase:
+            CurrentPrompt().Error(this, tr("The records cannot be exported to %1: it is the records database being "
+                                           "exported.")
+                                            .arg(QDir::toNativeSeparators(path)));
+            return false;
+        case ExportTarget::OtherFile:
+            if (CurrentPrompt().Ask(this,
+                                    tr("%1 is not a CSV export of test records. Replace it with the export?")
+                                        .arg(QDir::toNativeSeparators(path)),
+                                    Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+                return false;
+            break;
+        case ExportTarget::NewFile:
+        case ExportTarget::EarlierExport:
+            break;
+        }
+    }
     int rows = 0;
     if (!store || !ExportCsv(*store, Filter(), path, error, &rows)) {
         CurrentPrompt().Error(this, tr("The records could not be exported to %1: %2.").arg(QDir::toNativeSeparators(path), error));
@@ -525,10 +554,14 @@ void TRecordsFRM::ExportClick()
 void TRecordsFRM::WriteKeptClick()
 {
     QString error;
-    const int written = recorder_->FlushSpool(error);
+    QStringList rejected;
+    const int written = recorder_->FlushSpool(error, &rejected);
     RefreshList();
+    QStringList said = rejected;
     if (!error.isEmpty() || recorder_->Spool().PendingCount() > 0)
-        CurrentPrompt().Message(this, tr("%n kept record(s) written; the others still wait: %1.", nullptr, written).arg(error));
+        said << tr("%n kept record(s) written; the others still wait: %1.", nullptr, written).arg(error);
+    if (!said.isEmpty())
+        CurrentPrompt().Message(this, said.join(QLatin1Char('\n')));
 }
 
 void InstallTestRecords(TStateFRM& mainWindow)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QFile>
 #include <QStatusBar>
 #include <QTimer>
@@ -12,6 +13,9 @@
 #include "records/RecordSpool.h"
 #include "records/RecordStore.h"
 #include "settings/RecordsSettings.h"
+#include "ui/app/StartUp.h"
+
+#include <csignal>
 
 namespace kov::test {
 namespace {
@@ -103,6 +107,31 @@ TEST(RunRecords, EveryRunOfASeriesLandsAsOneRecord)
     EXPECT_EQ(after[2].RunNumber, 1);
     EXPECT_NE(after[2].SeriesKey, after[0].SeriesKey);
     EXPECT_EQ(bench.Spooled(), 0);
+}
+
+// The program asked to end (SIGTERM at a logout) during a run stops the KTU as Stop does, keeps
+// the run as stopped and ends with 143.
+TEST(RunRecords, AnEndSignalDuringARunStopsItAndKeepsItAsStopped)
+{
+    RecordedBench bench({QStringLiteral("--speed"), QStringLiteral("1")});
+    bench.OpenSample(QStringLiteral("overcurrent.rta"));
+    bench.main->Options().RunTimes = 1;
+    bench.main->Options().ShowResults = false;
+    QEventLoop program;
+    const std::unique_ptr<QObject> endSignals = StopOnEndSignals(*bench.main, [&](int code) { program.exit(code); });
+    int runningSeen = 0;
+    bench.recorder.onIndicator = [&](const std::string& text) {
+        if (text == "Test Running" && ++runningSeen == 1)
+            QTimer::singleShot(200, bench.main.get(), [] { ::raise(SIGTERM); });
+    };
+    bench.main->Act().DownloadRun->trigger();
+    QTimer::singleShot(60000, &program, [&] { program.exit(-1); });
+    EXPECT_EQ(program.exec(), 128 + SIGTERM);
+    ASSERT_TRUE(bench.WaitIdle(60000));
+    const std::vector<TestRecord> records = bench.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Status, RunStatus::Stopped);
+    EXPECT_EQ(TripTimeOf(records[0]), -1.0);
 }
 
 TEST(RunRecords, AStoppedRunIsRecordedAsStopped)

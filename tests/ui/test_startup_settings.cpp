@@ -5,6 +5,11 @@
 #include <QTabWidget>
 
 #include "MainWindowTestSupport.h"
+
+#include <QLocalServer>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
 #include "ui/common/FormPosition.h"
 #include "ui/editor/RecentFiles.h"
 #include "ui/app/SingleInstance.h"
@@ -242,6 +247,68 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForward)
     for (int i = 0; i < 50 && activations == 0; ++i)
         QTest::qWait(20);
     EXPECT_EQ(activations, 1);
+}
+
+// The lock and the socket are the user's own: in a private runtime folder (never a name under /tmp
+// that another account could take first), a lock nothing answers does not stop the start, and a
+// socket someone else put at the old place never hears which file is opened.
+TEST(SingleInstance, TheLockIsTheUsersOwnAndAStaleOneNeverStopsAStart)
+{
+    App();
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const QString key = "kov8130-test-own-" + QString::number(QCoreApplication::applicationPid());
+    EXPECT_EQ(SingleInstance::RuntimeFolder(), runtime.path());
+
+    // Another account's mark at the old, predictable place: a lock file and a listening socket.
+    QLocalServer planted;
+    QLocalServer::removeServer(key);
+    ASSERT_TRUE(planted.listen(key));
+    QFile oldLock(QDir::temp().filePath(key + ".lock"));
+    ASSERT_TRUE(oldLock.open(QIODevice::WriteOnly));
+    oldLock.close();
+    int heard = 0;
+    QObject::connect(&planted, &QLocalServer::newConnection, [&] { ++heard; });
+    {
+        SingleInstance first(key);
+        EXPECT_FALSE(first.ActivatePreviousInstance(QStringLiteral("/work/secret-test.rta")));
+        EXPECT_TRUE(QFileInfo::exists(runtime.filePath(key + ".lock")));
+        EXPECT_TRUE(QFileInfo::exists(runtime.filePath(key)));
+        QString opened;
+        QObject::connect(&first, &SingleInstance::openRequested, [&](const QString& file) { opened = file; });
+        SingleInstance second(key);
+        EXPECT_TRUE(second.ActivatePreviousInstance(QStringLiteral("/work/ocf.rta")));
+        for (int i = 0; i < 50 && opened.isEmpty(); ++i)
+            QTest::qWait(20);
+        EXPECT_EQ(opened, QStringLiteral("/work/ocf.rta"));
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(heard, 0);
+    oldLock.remove();
+    planted.close();
+
+    // A lock held by a live process that does not answer (here the first process of the system).
+    {
+        QFile stale(runtime.filePath(key + ".lock"));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("1\nkov8130\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    SingleInstance starting(key);
+    EXPECT_FALSE(starting.ActivatePreviousInstance());
+
+    // A runtime folder open to others is not used.
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner | QFileDevice::WriteOther |
+                                                          QFileDevice::ExeOther | QFileDevice::ReadOther));
+    EXPECT_NE(SingleInstance::RuntimeFolder(), runtime.path());
+    if (previous.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", previous);
 }
 
 }  // namespace

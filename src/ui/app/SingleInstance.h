@@ -1,6 +1,8 @@
 #pragma once
 // Only one copy of the program runs per user: a lock file marks the running copy, and a local
-// socket lets a second start ask that copy to bring its window forward.
+// socket lets a second start ask that copy to bring its window forward. Both live in a folder only
+// the user can enter ($XDG_RUNTIME_DIR, else a folder of the user's own made for it), never under a
+// name another account could take first; a lock that nothing answers never stops a start.
 
 #include <QObject>
 #include <QString>
@@ -21,6 +23,11 @@ public:
 
     // The key for this user and program.
     static QString DefaultKey();
+
+    // The folder of the lock and the socket: $XDG_RUNTIME_DIR when it is the user's own and closed
+    // to others, else "kov8130-run" in the user's cache folder, made closed to others. Empty (with
+    // the reason in problem) when neither can be had: the program then runs without the mark.
+    static QString RuntimeFolder(QString* problem = nullptr);
 
     // True when another copy already runs, after asking it to come forward (and to open file, when
     // given); this copy should end. False when this copy is now the one that runs (it keeps the

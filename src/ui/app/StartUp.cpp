@@ -2,6 +2,13 @@
 
 #include <QFileInfo>
 #include <QProxyStyle>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
 
 #include <exception>
 #include <memory>
@@ -20,6 +27,19 @@
 namespace kov {
 
 namespace {
+
+// A request to end (SIGTERM from a logout or a service manager, SIGHUP, Ctrl-C in the terminal)
+// reaches the event loop through a pipe: the handler itself may do nothing else.
+int endPipe[2] = {-1, -1};
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+void OnEndSignal(int number)
+{
+    const char c = static_cast<char>(number);
+    (void)!::write(endPipe[1], &c, 1);
+    // The same signal again ends the program at once.
+    std::signal(number, SIG_DFL);
+}
 
 // Tool-tips appear after 100 ms.
 class KovStyle : public QProxyStyle {
@@ -120,6 +140,53 @@ void ShowUnhandledError(const std::exception_ptr& error)
     }
 }
 
+namespace {
+
+class EndSignals : public QObject {
+public:
+    EndSignals(TStateFRM& mainWindow, std::function<void(int)> end) : end_(std::move(end))
+    {
+        if (::pipe2(endPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        notifier_ = new QSocketNotifier(endPipe[0], QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this, &mainWindow] {
+            char number = 0;
+            if (::read(endPipe[0], &number, 1) != 1)
+                return;
+            notifier_->setEnabled(false);
+            if (RunCommands* run = RunCommands::Of(mainWindow))
+                run->StopAtClose();
+            end_(128 + number);
+        });
+        for (const int number : kEndSignals)
+            std::signal(number, OnEndSignal);
+    }
+    ~EndSignals() override
+    {
+        if (!notifier_)
+            return;
+        for (const int number : kEndSignals)
+            std::signal(number, SIG_DFL);
+        delete notifier_;
+        ::close(endPipe[0]);
+        ::close(endPipe[1]);
+        endPipe[0] = endPipe[1] = -1;
+    }
+
+private:
+    std::function<void(int)> end_;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> StopOnEndSignals(TStateFRM& mainWindow, std::function<void(int)> end)
+{
+    if (!end)
+        end = [](int code) { QCoreApplication::exit(code); };
+    return std::make_unique<EndSignals>(mainWindow, std::move(end));
+}
+
 int RunProgram(int argc, char** argv)
 {
     KovApplication application(argc, argv);
@@ -155,6 +222,7 @@ int RunProgram(int argc, char** argv)
         });
         mainWindow.show();
         QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
+        const std::unique_ptr<QObject> endSignals = StopOnEndSignals(mainWindow);
         result = application.exec();
         instance.SetWindow(nullptr);
     }

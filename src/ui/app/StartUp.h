@@ -6,7 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 namespace kov {
+
+class TStateFRM;
 
 // The message shown when the UUT database cannot be loaded at start-up. CR LF line breaks.
 QString UutLoadFailureText(const QString& programDirectory, const QString& fileName, bool fileExists);
@@ -31,6 +36,11 @@ public:
 // Shows an error that reached the top: the catalogue text and its file for RTA_Exception, the
 // plain error text otherwise.
 void ShowUnhandledError(const std::exception_ptr& error);
+
+// From now until the object returned goes, SIGTERM, SIGHUP and SIGINT stop the KTU as the window's
+// Stop does (the stopped run is kept in the records), then call end with 128 + the signal's number
+// (by default: end the program's event loop with that code).
+std::unique_ptr<QObject> StopOnEndSignals(TStateFRM& mainWindow, std::function<void(int)> end = {});
 
 int RunProgram(int argc, char** argv);
 

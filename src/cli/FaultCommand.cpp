@@ -22,7 +22,7 @@ int FaultCommand(const std::vector<std::string>& arguments) {
     std::string problem;
     if (!parsed.Parse(arguments,
                       {"-o", "--uut", "--state", "--type", "--z", "--percent", "--line", "--k0", "--re-rl", "--xe-xl",
-                       "--current", "--voltage", "--source", "--sir", "--vn", "--load", "--frequency"},
+                       "--current", "--voltage", "--source", "--sir", "--source-k0", "--vn", "--load", "--frequency"},
                       {"--print"}, problem))
         return Usage(kSynopsis, problem);
     if (parsed.Positional().size() != 1) return Usage(kSynopsis, "one test file expected");

@@ -114,6 +114,15 @@ bool ReadFaultOptions(const Arguments& parsed, FaultSpec& spec, bool requireImpe
         spec.Source = SourceModel::SourceImpedance;
         spec.SourceZ = SourceFromSir(sir, reference);
     }
+    if (parsed.Has("--source-k0")) {
+        if (spec.Source != SourceModel::SourceImpedance) {
+            problem = "--source-k0 goes with --source or --sir";
+            return false;
+        }
+        PhasorValue sourceK0{};
+        if (!Phasor(parsed, "--source-k0", sourceK0, problem)) return false;
+        spec.SourceK0 = sourceK0;
+    }
     if (!Number(parsed, "--vn", spec.NominalVoltage, problem)) return false;
     if (!Phasor(parsed, "--load", spec.Load, problem)) return false;
     if (!Number(parsed, "--frequency", spec.Frequency, problem)) return false;

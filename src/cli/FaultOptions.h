@@ -13,7 +13,7 @@ namespace kov::cli {
 
 inline constexpr std::string_view kFaultOptionsSynopsis =
     "--type A-N (--z 2.5@75 | --z 0.65+2.41j | --percent 80 --line 3@80) [--k0 0.8@-5 | --re-rl R --xe-xl X] "
-    "(--current 5 | --voltage 30 | --source 1@85 | --sir 2) [--vn 67] [--load 1@-30] [--frequency 60]";
+    "(--current 5 | --voltage 30 | --source 1@85 | --sir 2) [--source-k0 K] [--vn 67] [--load 1@-30] [--frequency 60]";
 
 // Fills spec from the options; false with the problem in words (a usage error). requireImpedance:
 // --type, --z/--percent and a source model must be given (the shots command takes the type and

@@ -78,7 +78,7 @@ int ShotsCommand(const std::vector<std::string>& arguments) {
     if (!parsed.Parse(arguments,
                       {"-o", "--uut", "--relay", "--mho", "--offset", "--quad", "--curve", "--pickup", "--tms", "--definite",
                        "--angle", "--shots", "--time", "--tolerance", "--tolerance-time", "--input", "--k0", "--re-rl",
-                       "--xe-xl", "--current", "--voltage", "--source", "--sir", "--vn", "--load", "--frequency",
+                       "--xe-xl", "--current", "--voltage", "--source", "--sir", "--source-k0", "--vn", "--load", "--frequency",
                        "--prefault", "--postfault", "--fault-time", "--line"},
                       {}, problem))
         return Usage(kSynopsis, problem);

@@ -68,6 +68,8 @@ TEST_F(CliFault, WritesTheTextbookPhasorsIntoTheState) {
     // A-N behind Zs = 1@85 with the line's k0 in the source too: I_A = 3E / (2 Z1 + Z0), all totals.
     const C zsAn = Polar(1, 85), z1 = zsAn + z, z0 = (zsAn + z) * (1.0 + 3.0 * k0), iaAn = 3.0 * ea / (2.0 * z1 + z0);
     const C i0An = iaAn / 3.0;
+    // The same behind a source whose own k0 is 0.5: its zero sequence is Zs (1 + 1.5).
+    const C zs0 = zsAn * 2.5, iaOwn = 3.0 * ea / (2.0 * z1 + zs0 + z * (1.0 + 3.0 * k0)), i0Own = iaOwn / 3.0;
     const std::vector<Row> rows = {
         {{"--type", "A-N", "--z", "2.5@75", "--k0", "0.8@-5", "--current", "5"},
          {std::abs(loop) * 5.0, eb, ec},
@@ -82,6 +84,9 @@ TEST_F(CliFault, WritesTheTextbookPhasorsIntoTheState) {
          {ea - zsAn * 2.0 * i0An - zsAn * (1.0 + 3.0 * k0) * i0An, eb - zsAn * (-i0An) - zsAn * (1.0 + 3.0 * k0) * i0An,
           ec - zsAn * (-i0An) - zsAn * (1.0 + 3.0 * k0) * i0An},
          {iaAn, 0.0, 0.0}},
+        {{"--type", "A-N", "--z", "2.5@75", "--k0", "0.8@-5", "--source", "1@85", "--source-k0", "0.5"},
+         {ea - zsAn * 2.0 * i0Own - zs0 * i0Own, eb + zsAn * i0Own - zs0 * i0Own, ec + zsAn * i0Own - zs0 * i0Own},
+         {iaOwn, 0.0, 0.0}},
     };
     for (const Row& row : rows) {
         std::vector<std::string> arguments{"fault", input, "-o", File("out.rta"), "--state", "2"};
@@ -155,6 +160,7 @@ TEST_F(CliFault, UsageErrors) {
         {{"--state", "1", "--type", "A-N", "--z", "1", "--k0", "1", "--re-rl", "1", "--xe-xl", "1", "--current", "5"},
          "not both"},
         {{"--state", "1", "--type", "A-N", "--z", "1", "--current", "-5"}, "test current must be above 0"},
+        {{"--state", "1", "--type", "A-N", "--z", "1", "--current", "5", "--source-k0", "1"}, "goes with --source or --sir"},
         {{"--state", "1", "--type", "A-N", "--z", "1", "--current", "5", "--print"}, "leave out -o"},
         {{"--state", "1", "--type", "A-N", "--z", "1", "--current", "5", "--bogus"}, "unknown option"},
     };

@@ -18,6 +18,7 @@
 #include "model/RTA_Test.h"
 #include "records/RunRecorder.h"
 #include "ui/records/TRecordsFRM.h"
+#include "model/Expectation.h"
 #include "ui/records/TrendPlot.h"
 #include "ui/result/TResultFRM.h"
 
@@ -132,6 +133,52 @@ TEST_F(RecordsWindowTest, OpensARecordsResultsAndExportsCsv)
     EXPECT_EQ(text.rfind("record,recorded_at,test_file,", 0), 0u) << text;
     // Two states with six inputs each, three runs, and the header.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 37) << text;
+    window->close();
+}
+
+// A run judged against an expected operation: its results opened from the records show the
+// VERDICT column with the record's verdicts, and the trend's tolerance fields show the band drawn.
+TEST_F(RecordsWindowTest, AJudgedRunShowsItsVerdictsAndTheBandItWasJudgedBy)
+{
+    InputExpectation expectation;
+    expectation.Operation = ExpectedOperation::MustOperate;
+    expectation.ExpectedSeconds = 0.3;
+    expectation.TolerancePercent = 10.0;
+    expectation.ToleranceSeconds = 0.005;
+    test_.State(2)->SetExpectation(1, expectation);
+    const std::vector<std::string> lines = {"ET", "C01S02T00002710I00", "S02I1T000032C1", "C02S00T00004000I01", "TC"};
+    ASSERT_EQ(test_.ParseResults(lines), 0);
+    TestRecord record = MakeRunRecord(test_, lines, NewSeriesKey(), 1, RunStatus::Completed);
+    record.RecordedAt = QDateTime(QDate(2026, 12, 9), QTime(9, 0), Qt::UTC);
+    ASSERT_EQ(record.Verdict, QStringLiteral("PASS"));
+    {
+        RunRecorder recorder(database_, PathOf(QStringLiteral("spool")));
+        ASSERT_EQ(recorder.Record(record).kind, RecordOutcome::Kind::Written);
+    }
+    auto window = Window();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(1000, 640);
+    window->show();
+    window->SelectRow(0);  // the judged run, the newest
+    ASSERT_TRUE(window->SelectedRecord());
+    window->ExpectedEdit->clear();
+    window->PlotTrend();
+    ASSERT_TRUE(window->Plot->Band());
+    EXPECT_DOUBLE_EQ(window->Plot->Band()->Low, 270.0);
+    EXPECT_DOUBLE_EQ(window->Plot->Band()->High, 330.0);
+    EXPECT_EQ(window->TolPercentEdit->text(), QStringLiteral("10"));
+    EXPECT_EQ(window->TolAbsEdit->text(), QStringLiteral("5"));
+    EXPECT_TRUE(window->ExpectedEdit->placeholderText().contains(QStringLiteral("300")))
+        << window->ExpectedEdit->placeholderText().toStdString();
+
+    window->OpenResultsClick();
+    TResultFRM* viewer = window->RecordViewer();
+    ASSERT_TRUE(viewer);
+    viewer->NextStateClick();
+    ASSERT_EQ(viewer->StateNoLbl->text(), QStringLiteral("State No.2"));
+    ASSERT_GE(viewer->InputStrGrid->columnCount(), 5);
+    EXPECT_FALSE(viewer->InputStrGrid->isColumnHidden(4));
+    EXPECT_EQ(viewer->InputStrGrid->item(0, 4)->text(), QStringLiteral("PASS"));
     window->close();
 }
 

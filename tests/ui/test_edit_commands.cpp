@@ -191,6 +191,49 @@ TEST_F(EditCommands, InsertThenDeleteLeavesTheTestAsItWas)
     EXPECT_EQ(ReadAll(form.Document().FilePath()), CoreResaved(pristine));
 }
 
+// Every state-list command through the Edit menu saves what the core writes for it; Undo saves the
+// test as loaded (and unmodified), Redo the core's result again.
+TEST_F(EditCommands, StateListCommandsUndoToTheFileAndRedoToTheCore)
+{
+    struct Case {
+        const char* name;
+        QAction* TStateFRM::Actions::*action;
+        int state;       // the state whose header is clicked first
+        QString choice;  // the popup's answer (Move, Copy)
+        int operation, from, to;
+    };
+    const Case cases[] = {
+        {"insert before 2", &TStateFRM::Actions::InsertState, 2, {}, StateListInsert, 1, 2},
+        {"append", &TStateFRM::Actions::AppendState, 1, {}, StateListAppend, 1, 4},
+        {"delete 3", &TStateFRM::Actions::DeleteState, 3, {}, StateListDelete, 3, 0},
+        {"move 1 to 3", &TStateFRM::Actions::MoveState, 1, "3", StateListMove, 1, 3},
+        {"copy 2 to end", &TStateFRM::Actions::CopyState, 2, "To End", StateListCopy, 2, 4},
+        {"copy 3 to 1", &TStateFRM::Actions::CopyState, 3, "1", StateListCopy, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pristine = CopyOfSample("frequency_ramp.rta", "pristine.rta");
+        TStateFRM& form = OpenCopy("frequency_ramp.rta");
+        ClickHeaderOfState(c.state);
+        prompt.answers = {Prompt::Answer::Ok};
+        if (!c.choice.isEmpty())
+            prompt.popupChoices = {c.choice};
+        ChooseMenu("Edit1", form.Act().*c.action);
+        const std::string core = CoreResult(pristine, c.operation, c.from, c.to);
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(ReadAll(form.Document().FilePath()), core);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(form.Document().IsModified());  // the saved point is after the command
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(ReadAll(form.Document().FilePath()), CoreResaved(pristine));
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(ReadAll(form.Document().FilePath()), core);
+        window.reset();
+        prompt.Clear();
+    }
+}
+
 class ViewerNavigation : public EditCommands, public ::testing::WithParamInterface<bool> {};
 
 // The focus is in state 1's time box (or description), the result viewer's Next button makes

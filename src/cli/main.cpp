@@ -48,7 +48,7 @@ constexpr Subcommand kSubcommands[] = {
 #endif
 #ifdef KOV_CLI_RECORDS
     {"records", kov::cli::RecordsCommand,
-     "records list|show RECORD|export -o OUT.csv [--db FILE|postgresql://...] [--relay R] [--test T] [--from DATE] "
+     "records list|show RECORD|export -o OUT.csv [--force] [--db FILE|postgresql://...] [--relay R] [--test T] [--from DATE] "
      "[--to DATE] [--verdict PASS|FAIL|NONE] [--limit N]"},
 #endif
 };

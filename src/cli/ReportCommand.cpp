@@ -19,7 +19,6 @@
 #include "print/ShotPrintout.h"
 #include "model/ShotTest.h"
 #include "model/TextFile.h"
-#include "plotpaint/CharacteristicPainter.h"
 #include "settings/QtText.h"
 
 namespace kov::cli {
@@ -121,7 +120,7 @@ int ReportCommand(const std::vector<std::string>& arguments)
 
     if (picture) {
         QString error;
-        if (!plotpaint::SaveShotView(shots, &test, PathToQt(output), QSize(900, 720), error))
+        if (!print::SaveShotPicture(shots, &test, PathToQt(output), QSize(900, 720), error))
             return Report(output + ": " + ConsoleFromQt(error));
         return kExitSuccess;
     }

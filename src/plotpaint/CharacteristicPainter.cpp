@@ -1,18 +1,14 @@
 #include "plotpaint/CharacteristicPainter.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QFileInfo>
-#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
-#include <QSvgGenerator>
 #include <cmath>
 
 #include "model/RTA_Test.h"
+#include "settings/QtText.h"
 
 namespace kov::plotpaint {
 namespace {
@@ -51,7 +47,7 @@ void PaintMarker(QPainter& painter, const plot::ShotMarker& marker, QPointF at, 
         painter.drawRect(QRectF(at.x() - 4.0, at.y() - 4.0, 8.0, 8.0));
     if (label) {
         painter.setPen(color);
-        QString text = QString::fromStdString(FaultTypeName(marker.Type));
+        QString text = ToQt(FaultTypeName(marker.Type));
         if (marker.MeasuredSeconds) text += QStringLiteral("  ") + TimeText(*marker.MeasuredSeconds);
         painter.drawText(at + QPointF(7.0, -5.0), text);
     }
@@ -193,42 +189,6 @@ void PaintShotView(QPainter& painter, const ShotPlan& plan, const RTA_Test* test
         PaintImpedancePlane(painter, plot::LayoutImpedancePlane(plan, test), area);
     else
         PaintTimeCurrent(painter, plot::LayoutTimeCurrent(plan, test), area);
-}
-
-bool SaveShotView(const ShotPlan& plan, const RTA_Test* test, const QString& path, QSize size, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const QRectF area(QPointF(0, 0), QSizeF(size));
-    bool written = true;
-    if (QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
-        QBuffer buffer;
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(Tr("Shot test"));
-        {
-            QPainter painter(&svg);
-            PaintShotView(painter, plan, test, area);
-        }
-        written = file.write(buffer.data()) == buffer.data().size();
-    } else {
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            PaintShotView(painter, plan, test, area);
-        }
-        written = image.save(&file, "PNG");
-    }
-    if (!written || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace kov::plotpaint

@@ -5,8 +5,6 @@
 // must not; after a run it is green for PASS and red for FAIL, with the measured time beside it.
 
 #include <QRectF>
-#include <QSize>
-#include <QString>
 
 #include "plot/CharacteristicLayout.h"
 
@@ -20,8 +18,5 @@ void PaintTimeCurrent(QPainter& painter, const plot::TimeCurrentLayout& layout, 
 // The view of a plan (the impedance plane for a distance zone, the time-current plane for a curve)
 // with the test's verdicts when given.
 void PaintShotView(QPainter& painter, const ShotPlan& plan, const RTA_Test* test, const QRectF& area);
-
-// The view as a PNG or SVG file (by the path's extension); false with the reason in error.
-bool SaveShotView(const ShotPlan& plan, const RTA_Test* test, const QString& path, QSize size, QString& error);
 
 }  // namespace kov::plotpaint

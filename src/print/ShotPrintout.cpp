@@ -1,11 +1,16 @@
 #include "print/ShotPrintout.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
 #include <QPainter>
+#include <QSvgGenerator>
 #include <algorithm>
 
 #include "model/RTA_Test.h"
 #include "plotpaint/CharacteristicPainter.h"
+#include "settings/KeptSaveFile.h"
 #include "settings/QtText.h"
 
 namespace kov::print {
@@ -71,7 +76,7 @@ private:
                 .arg(c.ResistiveReach).arg(c.ReactiveReach).arg(c.Angle).arg(c.OperateSeconds).arg(c.Input);
         case CharacteristicKind::Curve:
             return tr("%1: pick-up %2 A, TMS %3, trip input %4.")
-                .arg(QString::fromStdString(CurveDisplayName(c.Curve.Kind)))
+                .arg(ToQt(CurveDisplayName(c.Curve.Kind)))
                 .arg(c.Curve.PickupCurrent).arg(c.Curve.TimeMultiplier).arg(c.Input);
         }
         return {};
@@ -81,14 +86,14 @@ private:
     {
         const Shot& shot = plan_.Shots[k];
         const QString point = plan_.Element.IsDistance()
-                                  ? tr("%1 ohm").arg(QString::fromStdString(PhasorText(shot.Impedance)))
+                                  ? tr("%1 ohm").arg(ToQt(PhasorText(shot.Impedance)))
                                   : tr("%1 x pick-up").arg(shot.Multiple, 0, 'f', 3);
-        QString verdict = QString::fromStdString(ExpectedOperation(plan_.Element, shot).Text());
+        QString verdict = ToQt(ExpectedOperation(plan_.Element, shot).Text());
         if (const RTA_State* state = test_.State(shot.FaultState); state && state->Result())
-            verdict = QString::fromStdString(JudgeInput(*state, plan_.Element.Input).Text());
+            verdict = ToQt(JudgeInput(*state, plan_.Element.Input).Text());
         return tr("Shot %1  %2  %3, state %4:  %5")
             .arg(k + 1)
-            .arg(QString::fromStdString(FaultTypeName(shot.Type)), point)
+            .arg(ToQt(FaultTypeName(shot.Type)), point)
             .arg(shot.FaultState)
             .arg(verdict);
     }
@@ -102,6 +107,43 @@ private:
 std::unique_ptr<ReportSection> MakeShotPrintout(const RTA_Test& test, const ShotPlan& plan)
 {
     return std::make_unique<ShotPrintout>(test, plan);
+}
+
+bool SaveShotPicture(const ShotPlan& plan, const RTA_Test* test, const QString& path, QSize size, QString& error)
+{
+    KeptSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    bool written = true;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
+        QBuffer buffer;
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QCoreApplication::translate("Printout", "Shot Test"));
+        {
+            QPainter painter(&svg);
+            plotpaint::PaintShotView(painter, plan, test, area);
+        }
+        written = file.write(buffer.data()) == buffer.data().size();
+    } else {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            plotpaint::PaintShotView(painter, plan, test, area);
+        }
+        written = image.save(&file, "PNG");
+    }
+    if (!written || !file.Commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kov::print

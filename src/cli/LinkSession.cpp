@@ -193,14 +193,18 @@ struct LinkSession::Impl {
     }
 };
 
-LinkSession::LinkSession(const CommSettings& settings, bool useVirtual) : impl_(std::make_unique<Impl>()) {
+LinkSession::LinkSession(const CommSettings& settings, bool useVirtual, const std::string& relayModel)
+    : impl_(std::make_unique<Impl>()) {
     if (!QCoreApplication::instance()) impl_->app = std::make_unique<QCoreApplication>(impl_->argc, impl_->argv);
     impl_->link = std::make_unique<CommLink>();
     impl_->link->SetSettings(settings);
     if (useVirtual) {
         impl_->virtualKtu = std::make_unique<VirtualKtu>();
-        const QString relay = QCoreApplication::applicationDirPath() + QStringLiteral("/ktu-sim-relay.txt");
-        if (QFileInfo::exists(relay)) impl_->virtualKtu->SetArguments({QStringLiteral("--relay"), relay});
+        const QString relay = relayModel.empty()
+                                  ? QCoreApplication::applicationDirPath() + QStringLiteral("/ktu-sim-relay.txt")
+                                  : QFile::decodeName(QByteArray::fromStdString(relayModel));
+        if (!relayModel.empty() || QFileInfo::exists(relay))
+            impl_->virtualKtu->SetArguments({QStringLiteral("--relay"), relay});
         QObject::connect(impl_->virtualKtu.get(), &VirtualKtu::Failed, [this](const QString& reason) {
             impl_->console.Line(ConsoleFromQt(reason));
         });

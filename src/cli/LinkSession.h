@@ -31,7 +31,9 @@ class LinkSession {
 public:
     // With useVirtual the link starts ktu-sim from the program folder as the first step of the
     // first activity (KOV_KTU_SIM_ARGS adds options to it) and opens its pseudo-terminal.
-    LinkSession(const CommSettings& settings, bool useVirtual);
+    // relayModel: the virtual KTU's relay model file; empty: ktu-sim-relay.txt beside the program when
+    // it exists, else ktu-sim's built-in model.
+    LinkSession(const CommSettings& settings, bool useVirtual, const std::string& relayModel = {});
     ~LinkSession();
 
     CommLink& Link();

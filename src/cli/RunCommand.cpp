@@ -3,7 +3,8 @@
 // through the same run series as the main window. Compiles the test into the user's data folder's
 // data/temp.rtp, downloads it, runs it (N times), parses each run's result lines into the test and
 // saves the results (default: the test's name with ".rtr"), then prints what each state did.
-// --virtual starts a virtual KTU (ktu-sim beside this program) instead of opening a port. Ctrl-C,
+// --virtual starts a virtual KTU (ktu-sim beside this program) instead of opening a port; --relay gives
+// it a relay model file. Ctrl-C,
 // SIGTERM and SIGHUP stop the run with the KTU's abort sequence; the exit status is then 128 + the
 // signal's number.
 // Every run the KTU makes, also a stopped or failed one, is kept in the test records.
@@ -85,12 +86,20 @@ std::string ReplaceExtension(const std::string& path, const char* extension) {
 int RunCommand(const std::vector<std::string>& arguments) {
     static constexpr std::string_view kSynopsis =
         "kov8130-cli run TEST.rta --port DEV|--virtual [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr] "
-        "[--times N] [--no-download] [--uut DB.uut] [--timeout-ticks N]";
+        "[--times N] [--no-download] [--uut DB.uut] [--timeout-ticks N] [--relay MODEL.txt]";
     Arguments parsed;
     std::string problem;
-    if (!parsed.Parse(arguments, {"--port", "--baud", "--protocol", "--timeout-ticks", "-o", "--times", "--uut"},
+    if (!parsed.Parse(arguments, {"--port", "--baud", "--protocol", "--timeout-ticks", "-o", "--times", "--uut", "--relay"},
                       {"--no-download", "--virtual"}, problem))
         return Usage(kSynopsis, problem);
+    // The virtual KTU's relay model (ktu-sim --relay), checked before anything starts.
+    std::string relayModel;
+    if (const auto relay = parsed.Value("--relay")) {
+        if (!parsed.Has("--virtual")) return Usage(kSynopsis, "--relay is the virtual KTU's relay model: it needs --virtual");
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(*relay, error)) return Report(*relay + ": no such relay model file");
+        relayModel = std::filesystem::absolute(*relay, error).string();
+    }
     if (parsed.Positional().size() != 1) return Usage(kSynopsis, "one test file expected");
     CommSettings settings;
     if (!ReadLinkOptions(parsed, settings, problem)) return Usage(kSynopsis, problem);
@@ -119,7 +128,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
             return Report(LoadMessage(msg::Err23NextStateMissing) + " (state " + std::to_string(stateNumber) + ", entry " +
                           std::to_string(entry) + ")");
     }
-    LinkSession session(settings, parsed.Has("--virtual"));
+    LinkSession session(settings, parsed.Has("--virtual"), relayModel);
     RunSeriesOptions options;
     options.Times = times;
     options.DownloadFirst = download;

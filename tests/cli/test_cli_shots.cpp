@@ -131,6 +131,26 @@ TEST_F(CliShots, VirtualMhoZoneTripsInsideAndStaysQuietOutside) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
 }
 
+// A quadrilateral zone given to the virtual KTU with run --relay.
+TEST_F(CliShots, VirtualQuadrilateralZoneByRelayModelFile) {
+    WriteAll(File("quad.txt"), "channel 1-4 scale=20\nchannel 5-8 scale=30\n"
+                               "quad input=1 voltage=5-7 current=1-3 r=2 x=3 angle=75 k0=0.8@-5 delay=30 minimum=0.5\n");
+    ASSERT_EQ(Run({"shots", "-o", File("quad.rta"), "--relay", "KOV-D21 DISTANCE", "--quad", "2,3", "--angle", "75", "--k0",
+                   "0.8@-5", "--current", "5", "--time", "0.03", "--shots", "C-N 80%;C-N 120%;A-B 1.5+1j;A-B 3+1j",
+                   "--prefault", "0.1", "--postfault", "0.1", "--fault-time", "0.3"})
+                  .exit,
+              0);
+    Outcome run = Run({"run", File("quad.rta"), "--virtual", "--relay", File("quad.txt"), "-o", File("quad.rtr")});
+    EXPECT_EQ(run.exit, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Verdict: PASS (4 passed, 0 failed)"), std::string::npos) << run.out;
+    run = Run({"run", File("quad.rta"), "--relay", File("quad.txt"), "--port", "/dev/null"});
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_NE(run.err.find("it needs --virtual"), std::string::npos) << run.err;
+    run = Run({"run", File("quad.rta"), "--virtual", "--relay", File("missing.txt")});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.err.find("missing.txt: no such relay model file"), std::string::npos) << run.err;
+}
+
 // The shot view as a picture and in the printout, with the verdicts of the results beside the test.
 TEST_F(CliShots, ReportDrawsTheShotView) {
     ASSERT_EQ(Run(Zone("A-N 80%;A-N 120%")).exit, 0);

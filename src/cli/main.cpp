@@ -36,15 +36,16 @@ constexpr Subcommand kSubcommands[] = {
 #ifdef KOV_CLI_LINK
     {"download", kov::cli::DownloadCommand, "download FILE.rtp --port DEV [--baud N] [--protocol xmodem|ascii]"},
     {"run", kov::cli::RunCommand,
-     "run TEST.rta --port DEV [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr] [--times N] [--no-download] "
-     "[--uut DB.uut]"},
+     "run TEST.rta --port DEV|--virtual [--relay MODEL.txt] [--baud N] [--protocol xmodem|ascii] [-o OUT.rtr] "
+     "[--times N] [--no-download] [--uut DB.uut]"},
     {"suite", kov::cli::SuiteCommand,
      "suite PATH... --virtual|--port DEV [--jobs N] [--junit OUT.xml] [--records] [--filter GLOB] [--times N] "
      "[--require-expectations] [--waits fixed|answer]"},
 #endif
 #ifdef KOV_CLI_PRINT
     {"report", kov::cli::ReportCommand,
-     "report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--timeline] [--uut DB.uut]"},
+     "report TEST.rta -o OUT.pdf [--results R.rtr] [--states 2,5] [--no-description] [--timeline] [--shots] "
+     "[--uut DB.uut]; report TEST.rta --shots -o OUT.png|OUT.svg"},
 #endif
 #ifdef KOV_CLI_RECORDS
     {"records", kov::cli::RecordsCommand,

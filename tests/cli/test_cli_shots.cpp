@@ -129,6 +129,13 @@ TEST_F(CliShots, VirtualMhoZoneTripsInsideAndStaysQuietOutside) {
                              "State 8 input 1 IN1: PASS  2", "State 11 input 1 IN1: PASS  did not operate, as expected",
                              "State 14 input 1 IN1: PASS  2", "Verdict: PASS (5 passed, 0 failed)"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    // The printout's shot lines carry the run's verdicts (the results beside the test).
+    const Outcome report = Run({"report", File("zone.rta"), "--shots", "--no-description", "-o", File("zone.pdf")});
+    ASSERT_EQ(report.exit, 0) << report.err;
+    ASSERT_EQ(std::system(("pdftotext " + Quoted(File("zone.pdf")) + " " + Quoted(File("zone.txt"))).c_str()), 0);
+    const std::string text = ReadAll(File("zone.txt"));
+    EXPECT_NE(text.find("Shot 1 A-N 2.400@75.00 ohm, state 2: PASS 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Shot 2 A-N 3.600@75.00 ohm, state 5: PASS did not operate, as expected"), std::string::npos) << text;
 }
 
 // A quadrilateral zone given to the virtual KTU with run --relay.

@@ -300,6 +300,11 @@ TEST_F(RecordsWindowTest, ExportAsksBeforeReplacingAFileItDidNotWriteAndNeverThe
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         EXPECT_TRUE(window.lblStatus->text().contains(QStringLiteral("No test records yet"))) << window.lblStatus->text().toStdString();
         EXPECT_FALSE(QFile::exists(notYet.filePath));
+        if (const QByteArray shot = qgetenv("KOV_RECORDS_EMPTY_SCREENSHOT"); !shot.isEmpty()) {
+            window.resize(980, 640);
+            window.show();
+            window.grab().save(QString::fromLocal8Bit(shot));
+        }
     }
     struct ExportPrompt : ScriptedPrompt {
         QString path;

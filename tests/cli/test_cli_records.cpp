@@ -142,8 +142,9 @@ TEST_F(CliRecordsTest, AnExportNeverReplacesWhatItDidNotWrite)
         const Outcome run = RunCli(Prefix(), arguments);
         EXPECT_EQ(run.exit, c.exit) << c.output << ": " << run.err;
         EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
-        if (&c == &cases[3])
+        if (&c == &cases[3]) {
             EXPECT_EQ(ReadAll(File("report.txt")), "a report of somebody else\n");
+        }
     }
     EXPECT_EQ(ReadAll(db), before);
     EXPECT_EQ(ReadAll(File("report.txt")).rfind("record,recorded_at,", 0), 0u);

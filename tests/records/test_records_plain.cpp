@@ -270,8 +270,9 @@ TEST(KeptSaveFile, KeepsModeOwnerAndLinks)
 
             ASSERT_TRUE(writer.save(QString::fromStdString(named.string())));
 
-            if (layout != Layout::File0600)
+            if (layout != Layout::File0600) {
                 EXPECT_TRUE(fs::is_symlink(fs::symlink_status(named))) << "the link was replaced by a file";
+            }
             struct stat now {};
             ASSERT_EQ(::stat(target.c_str(), &now), 0);
             EXPECT_NE(now.st_ino, before.st_ino) << "the target was not replaced";

@@ -191,6 +191,28 @@ TEST_F(EditCommands, InsertThenDeleteLeavesTheTestAsItWas)
     EXPECT_EQ(ReadAll(form.Document().FilePath()), CoreResaved(pristine));
 }
 
+// A value being typed into a cell of the state's grid when Delete is chosen: it goes into that
+// state (and with it), never into the state that takes its place or its panel.
+TEST_F(EditCommands, DeleteWithACellBeingTypedKeepsTheOtherStates)
+{
+    const QString pristine = CopyOfSample("frequency_ramp.rta", "pristine.rta");
+    TStateFRM& form = OpenCopy("frequency_ramp.rta");
+    auto* grid = Find<QTableWidget>("StdAnalogGrid2");
+    QApplication::setActiveWindow(window.get());
+    grid->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    grid->setCurrentCell(0, 1);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 1)).center());
+    QCoreApplication::processEvents();
+    Keys("12");
+    ASSERT_EQ(form.CurrentStateNumber(), 2);
+    prompt.answers = {Prompt::Answer::Ok};
+    ChooseMenu("Edit1", form.Act().DeleteState);
+    ASSERT_EQ(form.Test()->StateCount(), 2);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadAll(form.Document().FilePath()), CoreResult(pristine, StateListDelete, 2, 0));
+}
+
 // Every state-list command through the Edit menu saves what the core writes for it; Undo saves the
 // test as loaded (and unmodified), Redo the core's result again.
 TEST_F(EditCommands, StateListCommandsUndoToTheFileAndRedoToTheCore)

@@ -2,11 +2,12 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <cstdio>
 #include <map>
+
+#include "settings/KeptSaveFile.h"
 
 namespace kov::cli {
 
@@ -120,10 +121,10 @@ std::string JUnitReportText(const std::vector<SuiteCaseResult>& results, double 
 bool WriteJUnitReport(const std::string& path, const std::vector<SuiteCaseResult>& results, double totalSeconds,
                       const std::string& timestamp, std::string& problem) {
     const std::string text = JUnitReportText(results, totalSeconds, timestamp);
-    QSaveFile file(QString::fromStdString(path));
+    KeptSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) !=
                                                 static_cast<qint64>(text.size()) ||
-        !file.commit()) {
+        !file.Commit()) {
         problem = path + ": " + file.errorString().toStdString();
         return false;
     }

@@ -4,7 +4,6 @@
 // and the state's setters), with the editor's placement of the three Standard panels. Every edit
 // names the state it belongs to: the state whose panel (or Extended page) the user typed in.
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,18 +60,16 @@ public:
             GoTo(Current() - 1);
     }
 
-    // ---- State list (false when the command does nothing) ----
+    // ---- State list (false when the command does nothing); each accepted one is undoable ----
     bool Insert()
     {
         if (Count() >= kMaxStates)
             return false;
-        return test_.EditStateList(StateListInsert, 1, Current()) == 0;
+        return List(StateListInsert, 1, Current());
     }
     bool Append()
     {
-        if (Count() >= kMaxStates)
-            return false;
-        if (test_.EditStateList(StateListAppend, 1, Count() + 1) != 0)
+        if (Count() >= kMaxStates || !List(StateListAppend, 1, Count() + 1))
             return false;
         GoTo(Count());
         return true;
@@ -80,7 +77,7 @@ public:
     bool Delete()
     {
         const int before = Count();
-        if (before <= 1 || test_.EditStateList(StateListDelete, Current(), 0) != 0)
+        if (before <= 1 || !List(StateListDelete, Current(), 0))
             return false;
         if (before <= 3) {
             if (panel_ != 1)
@@ -92,9 +89,7 @@ public:
     }
     bool Move(int target)
     {
-        if (Count() <= 1 || target < 1 || target > Count())
-            return false;
-        if (test_.EditStateList(StateListMove, Current(), target) != 0)
+        if (Count() <= 1 || target < 1 || target > Count() || !List(StateListMove, Current(), target))
             return false;
         GoTo(target);
         return true;
@@ -102,71 +97,75 @@ public:
     // target: 1..count, or count + 1 for "To End".
     bool Copy(int target)
     {
-        if (Count() >= kMaxStates || target < 1 || target > Count() + 1)
-            return false;
-        if (test_.EditStateList(StateListCopy, Current(), target) != 0)
+        if (Count() >= kMaxStates || target < 1 || target > Count() + 1 || !List(StateListCopy, Current(), target))
             return false;
         GoTo(target);
         return true;
     }
 
-    // ---- Values, each into the state it names; 0 or the refusal's catalogue identifier ----
+    // ---- Values, each into the state it names; 0 or the refusal's catalogue identifier. A value
+    // that the state's setters mark as a change is undoable. ----
     Status SetName(int n, const std::string& text)
     {
-        test_.State(n)->SetName(text);
-        return 0;
+        return Edit(n, [&](RTA_State& state) {
+            state.SetName(text);
+            return Status{0};
+        });
     }
     Status SetTime(int n, const std::string& text)
     {
-        RTA_State* state = test_.State(n);
-        RunTime runTime;
-        const Status status = ParseRunTime(text, state->MaxTime().Unit, runTime);
-        if (status == 0)
-            state->SetMaxTime(runTime);
-        return status;
+        return Edit(n, [&](RTA_State& state) {
+            RunTime runTime;
+            const Status status = ParseRunTime(text, state.MaxTime().Unit, runTime);
+            if (status == 0)
+                state.SetMaxTime(runTime);
+            return status;
+        });
     }
     Status SetUnit(int n, const std::string& unit)
     {
-        RTA_State* state = test_.State(n);
-        RunTime runTime;
-        const Status status = ParseRunTime(state->MaxTimeText(), unit, runTime);
-        if (status == 0)
-            state->SetMaxTime(runTime);
-        return status;
+        return Edit(n, [&](RTA_State& state) {
+            RunTime runTime;
+            const Status status = ParseRunTime(state.MaxTimeText(), unit, runTime);
+            if (status == 0)
+                state.SetMaxTime(runTime);
+            return status;
+        });
     }
     // The Standard frequency box: the initial frequency; a final one too far away follows it.
     Status SetStandardFrequency(int n, const std::string& text)
     {
-        RTA_State* state = test_.State(n);
-        Status status = state->SetFrequencies(text, state->FinalFrequencyText());
-        if (status == msg::Err13)
-            status = state->SetFrequencies(text, text);
-        return status;
+        return Edit(n, [&](RTA_State& state) {
+            Status status = state.SetFrequencies(text, state.FinalFrequencyText());
+            if (status == msg::Err13)
+                status = state.SetFrequencies(text, text);
+            return status;
+        });
     }
     // The Extended page's pair; from the initial box a final one too far away follows it.
     Status SetFrequencies(int n, const std::string& initial, const std::string& final, bool fromInitial)
     {
-        RTA_State* state = test_.State(n);
-        Status status = state->SetFrequencies(initial, final);
-        if (fromInitial && status == msg::Err13)
-            status = state->SetFrequencies(initial, initial);
-        return status;
+        return Edit(n, [&](RTA_State& state) {
+            Status status = state.SetFrequencies(initial, final);
+            if (fromInitial && status == msg::Err13)
+                status = state.SetFrequencies(initial, initial);
+            return status;
+        });
     }
     // A channel row; a refused row leaves the state as it was.
     Status SetChannel(int n, int channel, const std::string& magnitude, const std::string& ramp,
                       const std::string& phase)
     {
-        RTA_State copy = *test_.State(n);
-        const Status status =
-            copy.ParseChannel(std::to_string(channel), magnitude, ramp, phase, test_.Configuration());
-        if (status == 0)
-            test_.State(n)->Assign(copy);
-        return status;
+        return Edit(n, [&](RTA_State& state) {
+            return state.ParseChannel(std::to_string(channel), magnitude, ramp, phase, test_.Configuration());
+        });
     }
     void ToggleOutput(int n, int output)
     {
-        RTA_State* state = test_.State(n);
-        state->SetOutput(output, state->Output(output) == 1 ? 0 : 1);
+        Edit(n, [&](RTA_State& state) {
+            state.SetOutput(output, state.Output(output) == 1 ? 0 : 1);
+            return Status{0};
+        });
     }
 
     // ---- Results of a run (what the KTU reported is not under test: taken as the window got it) ----
@@ -184,67 +183,69 @@ public:
         return next ? result->NextState : result->PreviousState;
     }
 
-    // ---- Undo history: snapshots of the test and where the panels stood ----
-    struct Snapshot {
-        RTA_Test test;
-        int first = 1, panel = 1;
-        std::string what;
-    };
-    void Record(const std::string& what)
-    {
-        undo_.push_back({before_ ? before_->test : test_, before_ ? before_->first : first_,
-                         before_ ? before_->panel : panel_, what});
-        redo_.clear();
-    }
-    // Call before a change that may be recorded; Changed() then records it when the test's text changed.
-    void Begin() { before_ = Snapshot{test_, first_, panel_, {}}; beforeText_ = test_.CurrentLayoutText(); }
-    bool Changed(const std::string& what)
-    {
-        const bool changed = before_ && test_.CurrentLayoutText() != beforeText_;
-        if (changed)
-            Record(what);
-        before_.reset();
-        return changed;
-    }
+    // ---- Undo history: the test before each undoable edit ----
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
-    const std::string& UndoText() const { return undo_.back().what; }
-    const std::string& RedoText() const { return redo_.back().what; }
+    // A run's results (and a test opened) start a new history.
     void ClearHistory()
     {
         undo_.clear();
         redo_.clear();
     }
-    // Undo puts back the test's content; results stay with the states that hold them.
     void Undo()
     {
-        redo_.push_back({test_, first_, panel_, undo_.back().what});
+        redo_.push_back(test_);
         Restore(undo_.back());
         undo_.pop_back();
     }
     void Redo()
     {
-        undo_.push_back({test_, first_, panel_, redo_.back().what});
+        undo_.push_back(test_);
         Restore(redo_.back());
         redo_.pop_back();
     }
+    // Where the editor goes after Undo and Redo is its own choice: the walk takes it from the window.
+    void Place(int first, int panel)
+    {
+        first_ = first;
+        panel_ = panel;
+    }
 
 private:
-    void Restore(const Snapshot& snapshot)
+    // A change of state n made on a copy; kept (and undoable) when accepted and really a change.
+    template <typename Change>
+    Status Edit(int n, Change change)
     {
-        test_ = snapshot.test;
-        if (Current() > Count())
-            GoTo(Count());
-        if (first_ > Count())
-            first_ = Count(), panel_ = 1;
+        RTA_State after = *test_.State(n);
+        after.ClearModified();
+        const Status status = change(after);
+        if (status != 0 || !after.IsModified())
+            return status;
+        undo_.push_back(test_);
+        redo_.clear();
+        test_.State(n)->Assign(after);
+        return 0;
+    }
+    bool List(int operation, int from, int to)
+    {
+        RTA_Test after = test_;
+        if (after.EditStateList(operation, from, to) != 0)
+            return false;
+        undo_.push_back(test_);
+        redo_.clear();
+        test_ = std::move(after);
+        return true;
+    }
+    // The test's contents as they were; the results stay those of the last run.
+    void Restore(const RTA_Test& snapshot)
+    {
+        test_ = snapshot;
     }
 
     RTA_Test test_;
     int first_ = 1;
     int panel_ = 1;
-    std::vector<Snapshot> undo_, redo_;
-    std::optional<Snapshot> before_;
-    std::string beforeText_;
+    std::vector<RTA_Test> undo_, redo_;
 };
 
 }  // namespace kov::walk

@@ -1,7 +1,7 @@
 // A seeded random walk of real input events on the shown main window: clicks on state headers,
 // controls and grid cells, typing into memos, time, frequency and grid cells, Tab/Enter/Escape,
-// the Edit commands from the menu, the tool bar and their keys with their dialogs answered, page
-// switches, a run on the virtual KTU and the result viewer's arrows, Save. After every step the
+// the Edit commands from the menu, the tool bar and their keys with their dialogs answered, Undo
+// and Redo, page switches, a run on the virtual KTU and the result viewer's arrows, Save. After every step the
 // open test must equal the reference (GuiWalkModel.h), which applies the same steps through the
 // core to the state each edit was typed in; after Save the file's bytes must equal the reference's.
 //
@@ -280,6 +280,18 @@ public:
         }
         return "(no such control)";
     }
+    // The cell of an analog grid (panel 0: Extended) in the n-th row that can be typed into.
+    std::string ClickCell(int panel, int rowIndex, int column)
+    {
+        const std::vector<Place> places = Controls();
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (places[i].kind == Kind::Analog && places[i].panel == panel) {
+                Force({static_cast<int>(i), rowIndex, column});
+                return ClickControl();
+            }
+        }
+        return "(no such grid)";
+    }
     std::string TypeText(const std::string& text)
     {
         given_ = text;  // replaces the control's text
@@ -334,8 +346,13 @@ private:
     std::string Judge(const std::string& done)
     {
         log_.push_back("step " + std::to_string(step_) + ": " + done);
-        if (trace_)
+        if (trace_) {
             std::printf("%s\n", log_.back().c_str());
+            std::printf("    pending: %s of state %d%s \"%s\" row %d cells %s|%s|%s editor %d \"%s\"\n",
+                        KindName(pending_.at.kind), pending_.state, pending_.dirty ? " (typed)" : "",
+                        pending_.text.c_str(), pending_.at.row, pending_.cells[1].c_str(), pending_.cells[2].c_str(),
+                        pending_.cells[3].c_str(), pending_.editColumn, pending_.editText.c_str());
+        }
         Settle();
         std::string problem;
         for (const QString& text : answerer_.TakeProblems())
@@ -382,8 +399,9 @@ private:
             else if (pick <= 62) done = Navigate();
             else if (pick <= 76) done = EditStateList();
             else if (pick <= 80) done = SwitchPage();
-            else if (pick <= 90) done = ViewerArrow();
-            else if (pick <= 94) done = Save();
+            else if (pick <= 88) done = ViewerArrow();
+            else if (pick <= 92) done = Save();
+            else if (pick <= 97) done = UndoRedo();
             else done = ClickControl();
             if (!done.empty())
                 return done;
@@ -398,7 +416,9 @@ private:
         if (!model_.StateOfPanel(p))
             return {};
         QLabel* header = main_.Ui().Panels[p - 1].lblState;
-        CommitPending();
+        // The selected panel's header changes nothing: what is typed stays pending where it is.
+        if (p != model_.Panel())
+            CommitPending();
         model_.SelectPanel(p);
         Click(header, header->rect().center());
         Observe();
@@ -596,6 +616,8 @@ private:
                 typed = Decimal(-180, 180, 1);
             else
                 typed = "0";
+            if (!given_.empty())
+                typed = std::exchange(given_, {});
             if (focus != grid) {
                 // The cell's editor is open: its text is replaced.
                 QTest::keyClick(focus, Qt::Key_End);
@@ -748,6 +770,28 @@ private:
         return std::string("click the result viewer's ") + (next ? "Next State (>)" : "Previous state (<)");
     }
 
+    // Undo or Redo from the menu, the tool bar or Ctrl+Z / Ctrl+Y; they commit the typed edit first.
+    std::string UndoRedo()
+    {
+        const bool undo = Chance(65);
+        // A disabled command does nothing at all (not even the commit).
+        if (!(undo ? model_.CanUndo() : model_.CanRedo()))
+            return {};
+        CommitPending();
+        const bool can = undo ? model_.CanUndo() : model_.CanRedo();
+        if (can) {
+            if (undo)
+                model_.Undo();
+            else
+                model_.Redo();
+        }
+        auto& act = main_.Act();
+        placeFromWindow_ = true;
+        const std::string done = undo ? Trigger(act.Undo, "Undo", Qt::Key_Z) : Trigger(act.Redo, "Redo", Qt::Key_Y);
+        Observe();
+        return done;
+    }
+
     std::string Save()
     {
         CommitPending();
@@ -785,6 +829,7 @@ private:
         for (const QString& note : answerer_.TakeNotes())
             notes += " [the window said \"" + note.toStdString() + "\"]";
         model_.TakeResults(*main_.Test());
+        model_.ClearHistory();
         ran_ = true;
         Observe();
         return "Ctrl+X (Download Test and Run it), wait for the end" + notes;
@@ -948,6 +993,8 @@ private:
     // What has the focus now; a control newly entered (or a new grid row) becomes the pending edit.
     void Observe()
     {
+        if (std::exchange(placeFromWindow_, false))
+            model_.Place(main_.FirstShownState(), main_.SelectedPanel());
         Place now = FocusedPlace();
         // Typed text stays with the state it was typed in; a control without typed text shows
         // (and so stands for) the state its panel shows now.
@@ -964,6 +1011,8 @@ private:
         if (now.panel > 0)
             model_.SelectPanel(now.panel);
         pending_.state = now.panel == 0 ? model_.Current() : model_.StateOfPanel(now.panel);
+        if (!model_.Test().State(pending_.state))
+            pending_.state = 0;
         if (now.kind == Kind::Analog && now.row >= 0 && pending_.state) {
             pending_.channel = ChannelOfRow(now, now.row);
             const RTA_State& state = *model_.Test().State(pending_.state);
@@ -1051,6 +1100,17 @@ private:
         if (actual != expected)
             return "the test differs from the reference: " + FirstDifference(actual, expected) +
                    DescribeStates(*test, model_.Test());
+        const int current = main_.CurrentStateNumber();
+        if (current < 1 || current > test->StateCount() || main_.FirstShownState() + main_.SelectedPanel() - 1 != current)
+            return "the window's current state " + std::to_string(current) + " of " +
+                   std::to_string(test->StateCount()) + " is not where its panels are (from " +
+                   std::to_string(main_.FirstShownState()) + ", panel " + std::to_string(main_.SelectedPanel()) + ")";
+        const auto& act = main_.Act();
+        if (act.Undo->isEnabled() != model_.CanUndo() || act.Redo->isEnabled() != model_.CanRedo())
+            return std::string("Undo is ") + (act.Undo->isEnabled() ? "enabled" : "disabled") + " and Redo " +
+                   (act.Redo->isEnabled() ? "enabled" : "disabled") + ", the reference " +
+                   (model_.CanUndo() ? "can" : "cannot") + " undo and " + (model_.CanRedo() ? "can" : "cannot") +
+                   " redo";
         if (main_.CurrentStateNumber() != model_.Current() || main_.FirstShownState() != model_.First() ||
             main_.SelectedPanel() != model_.Panel())
             return "the window is on state " + std::to_string(main_.CurrentStateNumber()) + " (panels from " +
@@ -1101,6 +1161,7 @@ private:
     bool trace_ = EnvironmentNumber("KOV_WALK_TRACE", 0) != 0;
     std::deque<int> forced_;
     bool scripted_ = false;
+    bool placeFromWindow_ = false;  // after Undo and Redo
     std::string given_;
 };
 
@@ -1182,6 +1243,10 @@ std::vector<Reproduction> Reproductions()
                           [where](W& w) { return w.ClickOn(where == Kind::Time ? Kind::Memo : Kind::Time, 1); },
                           [](W& w) { return w.CtrlS(); }}});
     }
+    // A magnitude typed, then the header of the same panel.
+    cases.push_back({"a magnitude, then the panel's header", "frequency_ramp.rta",
+                     {[](W& w) { return w.ClickCell(1, 0, 1); }, [](W& w) { return w.TypeText("22.98"); },
+                      [](W& w) { return w.Header(1); }, [](W& w) { return w.CtrlS(); }}});
     // Typed into state 1, then another panel's header and back.
     cases.push_back({"typed, then another panel's header", "frequency_ramp.rta",
                      {[](W& w) { return w.ClickOn(Kind::Memo, 1); }, [](W& w) { return w.TypeText("Ramp 36"); },

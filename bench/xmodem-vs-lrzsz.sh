@@ -44,7 +44,7 @@ transfer() {
   "$BIN/kov-line-relay" "$WORK/a" "$WORK/b" --create > "$WORK/relay.out" 2>&1 &
   RELAY=$!
   while ! grep -q ready "$WORK/relay.out" 2>/dev/null; do sleep 0.05; done
-  ( cd "$WORK/rx" && exec rx -c -q -t 10 script.rtp < "$WORK/b" > "$WORK/b" 2> "$WORK/rx.err" ) &
+  ( cd "$WORK/rx" && exec rx -c -vv -t 10 script.rtp < "$WORK/b" > "$WORK/b" 2> "$WORK/rx.err" ) &
   RX=$!
   sleep 0.2
   START=$(now)
@@ -65,23 +65,36 @@ transfer() {
   GOT=$(wc -c < "$WORK/rx/script.rtp")
   [ "$GOT" -ge "$SIZE" ] && cmp -s -n "$SIZE" "$WORK/script.rtp" "$WORK/rx/script.rtp" ||
     { echo "transfer by $1 did not arrive intact ($GOT of $SIZE bytes)" >&2; exit 1; }
-  echo "$END - $START" | bc
+  # rx -vv says "Retry N: TIMEOUT" each time it waited its whole read time for a byte.
+  TIMEOUTS=$(tr '\r' '\n' < "$WORK/rx.err" | grep -c 'TIMEOUT' || true)
+  echo "$(echo "$END - $START" | bc) $TIMEOUTS"
 }
 
-echo "XModem-1K, $SIZE bytes to rx -c over a pseudo-terminal pair, $ROUNDS rounds"
+echo "XModem-1K, $SIZE bytes to rx -c over a pseudo-terminal pair, $ROUNDS rounds (the first sender alternates)"
 OURS_TOTAL=0
 LRZSZ_TOTAL=0
+OURS_TIMEOUTS=0
+LRZSZ_TIMEOUTS=0
 i=1
 while [ "$i" -le "$ROUNDS" ]; do
-  OURS=$(transfer ours)
-  LRZSZ=$(transfer lrzsz)
-  printf '  round %d: ours %.3f s, sx -k %.3f s\n' "$i" "$OURS" "$LRZSZ"
+  # Whoever goes first meets a machine that has just been idle; alternate so neither always does.
+  if [ $((i % 2)) -eq 1 ]; then
+    set -- $(transfer ours); OURS=$1; OT=$2
+    set -- $(transfer lrzsz); LRZSZ=$1; LT=$2
+  else
+    set -- $(transfer lrzsz); LRZSZ=$1; LT=$2
+    set -- $(transfer ours); OURS=$1; OT=$2
+  fi
+  printf '  round %d: ours %.3f s (%d rx time-outs), sx -k %.3f s (%d rx time-outs)\n' "$i" "$OURS" "$OT" "$LRZSZ" "$LT"
   OURS_TOTAL=$(echo "$OURS_TOTAL + $OURS" | bc)
   LRZSZ_TOTAL=$(echo "$LRZSZ_TOTAL + $LRZSZ" | bc)
+  OURS_TIMEOUTS=$((OURS_TIMEOUTS + OT))
+  LRZSZ_TIMEOUTS=$((LRZSZ_TIMEOUTS + LT))
   i=$((i + 1))
 done
 RATIO=$(echo "scale=3; $OURS_TOTAL / $LRZSZ_TOTAL" | bc)
 printf 'XModem-1K: ours %.3f s, sx -k %.3f s in total; ratio %s (target <= 1.1)\n' "$OURS_TOTAL" "$LRZSZ_TOTAL" "$RATIO"
+printf 'rx time-outs: ours %d, sx -k %d (target: ours no more than sx -k)\n' "$OURS_TIMEOUTS" "$LRZSZ_TIMEOUTS"
 
 echo "ASCII download hand-over, 1 MB:"
 "$BIN/ascii-handover" 1048576

@@ -22,10 +22,16 @@ constexpr int BlockSize = 1024;
 XModemSender::XModemSender(Writer writer, QObject* parent) : QObject(parent), writer_(std::move(writer)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &XModemSender::TimerExpired);
+    pacing_.setSingleShot(true);
+    pacing_.setTimerType(Qt::PreciseTimer);
+    connect(&pacing_, &QTimer::timeout, this, [this] {
+        if (state_ == State::Pacing) SendBlock();
+    });
     packet_.reserve(BlockSize + 5);
 }
 
 void XModemSender::Start(QByteArray data) {
+    pacing_.stop();
     data_ = std::move(data);
     state_ = State::WaitStart;
     useCrc_ = true;
@@ -64,7 +70,13 @@ void XModemSender::Receive(const char* data, qsizetype length) {
                     SendEnd();
                 } else {
                     ++block_;
-                    SendBlock();
+                    if (options_.BlockPacingMs > 0) {
+                        state_ = State::Pacing;
+                        timer_.stop();
+                        pacing_.start(options_.BlockPacingMs);
+                    } else {
+                        SendBlock();
+                    }
                 }
                 emit Status();
                 replied = true;
@@ -83,6 +95,7 @@ void XModemSender::Receive(const char* data, qsizetype length) {
                 replied = true;
             }
             break;
+        case State::Pacing:
         case State::Idle:
             break;
         }
@@ -149,6 +162,7 @@ void XModemSender::TimerExpired() {
 
 void XModemSender::End(Result result, bool sendCancel) {
     timer_.stop();
+    pacing_.stop();
     state_ = State::Idle;
     if (sendCancel) writer_(QByteArray(8, CAN));
     if (result != Completed && result != CancelledBySender) emit Error(result);

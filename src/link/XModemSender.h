@@ -29,6 +29,10 @@ public:
         int HandshakeWaitMs = 60000;  // 1092 ticks of 1/18.2 s
         int ReplyTimeoutMs = 10000;   // wait for ACK/NAK of one block before sending it again
         int MaxRetries = 10;          // sends of one block after the first before giving up
+        // Pause between the receiver's ACK and the next block. A receiver may empty its input
+        // right after it answered (lrzsz's rx does); a block that reaches it within that moment
+        // is lost whole and costs the receiver's full wait for a block (5 s in rx) and a NAK.
+        int BlockPacingMs = 1;
     };
 
     explicit XModemSender(Writer writer, QObject* parent = nullptr);
@@ -61,7 +65,8 @@ signals:
     void Finished(int result);
 
 private:
-    enum class State { Idle, WaitStart, WaitBlockReply, WaitEndReply };
+    // Pacing: the next block waits out BlockPacingMs; whatever arrives meanwhile is not its answer.
+    enum class State { Idle, WaitStart, Pacing, WaitBlockReply, WaitEndReply };
 
     void SendBlock();
     void SendEnd();
@@ -72,6 +77,7 @@ private:
     Writer writer_;
     Options options_;
     QTimer timer_;
+    QTimer pacing_;
     QByteArray data_;
     QByteArray packet_;
     State state_ = State::Idle;

@@ -143,6 +143,7 @@ TStateFRM::~TStateFRM()
     // (the tab widget changes its current page as its pages go, a grid its current cell) may
     // reach the editor.
     disconnect(ui_.Pages, nullptr, this, nullptr);
+    disconnect(&document_, nullptr, this, nullptr);
     for (QTableWidget* grid : findChildren<QTableWidget*>())
         disconnect(grid, nullptr, this, nullptr);
 }

@@ -30,8 +30,9 @@ TestDocument::TestDocument(QObject* parent) : QObject(parent)
 
 TestDocument::~TestDocument()
 {
-    // The commands refer to this document; they go before it does.
+    // The commands refer to this document; they go before it does, without telling anyone.
     forgetting_ = true;
+    undoStack_.blockSignals(true);
     undoStack_.clear();
 }
 

@@ -202,7 +202,7 @@ LinkSession::LinkSession(const CommSettings& settings, bool useVirtual, const st
         impl_->virtualKtu = std::make_unique<VirtualKtu>();
         const QString relay = relayModel.empty()
                                   ? QCoreApplication::applicationDirPath() + QStringLiteral("/ktu-sim-relay.txt")
-                                  : QFile::decodeName(QByteArray::fromStdString(relayModel));
+                                  : PathToQt(relayModel);
         if (!relayModel.empty() || QFileInfo::exists(relay))
             impl_->virtualKtu->SetArguments({QStringLiteral("--relay"), relay});
         QObject::connect(impl_->virtualKtu.get(), &VirtualKtu::Failed, [this](const QString& reason) {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "settings/KeptSaveFile.h"
+#include "settings/QtText.h"
 
 namespace kov::cli {
 
@@ -81,7 +82,7 @@ std::string JUnitReportText(const std::vector<SuiteCaseResult>& results, double 
         xml.writeAttribute(QStringLiteral("id"), QString::number(id++));
         count.Write(xml);
         xml.writeAttribute(QStringLiteral("time"), Seconds(count.seconds));
-        xml.writeAttribute(QStringLiteral("timestamp"), QString::fromStdString(timestamp));
+        xml.writeAttribute(QStringLiteral("timestamp"), ConsoleToQt(timestamp));
         for (const SuiteCaseResult& result : results) {
             if (result.Folder != folder) continue;
             xml.writeStartElement(QStringLiteral("testcase"));
@@ -115,17 +116,17 @@ std::string JUnitReportText(const std::vector<SuiteCaseResult>& results, double 
     }
     xml.writeEndElement();  // testsuites
     xml.writeEndDocument();
-    return bytes.toStdString();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 bool WriteJUnitReport(const std::string& path, const std::vector<SuiteCaseResult>& results, double totalSeconds,
                       const std::string& timestamp, std::string& problem) {
     const std::string text = JUnitReportText(results, totalSeconds, timestamp);
-    KeptSaveFile file(QString::fromStdString(path));
+    KeptSaveFile file(PathToQt(path));
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) !=
                                                 static_cast<qint64>(text.size()) ||
         !file.Commit()) {
-        problem = path + ": " + file.errorString().toStdString();
+        problem = path + ": " + ConsoleFromQt(file.errorString());
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/RecordsOptions.h"
 #include "records/RecordsCsv.h"
+#include "settings/QtText.h"
 
 namespace kov::cli {
 
@@ -29,7 +30,7 @@ int RecordsExportCommand(const std::vector<std::string>& arguments)
     if (!store)
         return kExitFailure;
     const std::string output = *parsed.Value("-o");
-    switch (ClassifyExportTarget(QString::fromStdString(output), store->Where())) {
+    switch (ClassifyExportTarget(PathToQt(output), store->Where())) {
     case ExportTarget::TheDatabase:
         return Report("The records cannot be exported to " + output +
                       ": it is the records database being exported; name another file.");
@@ -44,8 +45,8 @@ int RecordsExportCommand(const std::vector<std::string>& arguments)
     }
     QString error;
     int rows = 0;
-    if (!ExportCsv(*store, filter, QString::fromStdString(output), error, &rows))
-        return Report("The records cannot be exported to " + output + ": " + error.toStdString());
+    if (!ExportCsv(*store, filter, PathToQt(output), error, &rows))
+        return Report("The records cannot be exported to " + output + ": " + ConsoleFromQt(error));
     std::cerr << rows << " lines written to " << output << '\n';
     return kExitSuccess;
 }

@@ -7,6 +7,7 @@
 #include "cli/CliSupport.h"
 #include "model/Text.h"
 #include "records/RunRecorder.h"
+#include "settings/QtText.h"
 
 namespace kov::cli {
 
@@ -14,10 +15,10 @@ std::unique_ptr<RecordStore> OpenRecords(const Arguments& parsed)
 {
     RecordsDatabase database;
     QString error;
-    const bool ok = parsed.Value("--db") ? RecordsDatabase::Parse(QString::fromStdString(*parsed.Value("--db")), database, error)
+    const bool ok = parsed.Value("--db") ? RecordsDatabase::Parse(ConsoleToQt(*parsed.Value("--db")), database, error)
                                          : RecordsDatabaseFromSettings(database, error);
     if (!ok) {
-        Report("Records database: " + error.toStdString());
+        Report("Records database: " + ConsoleFromQt(error));
         return nullptr;
     }
     auto store = std::make_unique<RecordStore>(database);
@@ -27,10 +28,10 @@ std::unique_ptr<RecordStore> OpenRecords(const Arguments& parsed)
         // The reason names the file already when it is about the file itself.
         const QString where = database.Describe();
         if (!where.isEmpty() && store->LastError().contains(where))
-            Report("The records cannot be read: " + store->LastError().toStdString() + ".");
+            Report("The records cannot be read: " + ConsoleFromQt(store->LastError()) + ".");
         else
-            Report("The records database " + where.toStdString() + " cannot be opened: " +
-                   store->LastError().toStdString());
+            Report("The records database " + ConsoleFromQt(where) + " cannot be opened: " +
+                   ConsoleFromQt(store->LastError()));
         return nullptr;
     }
     return store;
@@ -43,15 +44,15 @@ void RunRecords::Record(const RTA_Test& test, const std::vector<std::string>& li
 {
     RunRecorder recorder;
     const RecordOutcome outcome =
-        recorder.RecordRun(test, lines, seriesKey_, runNumber, status, QString::fromStdString(statusText));
+        recorder.RecordRun(test, lines, seriesKey_, runNumber, status, ToQt(statusText));
     if (outcome.message.isEmpty()) return;
     if (outcome.kind == RecordOutcome::Kind::Written || !told_) {
-        std::cerr << outcome.message.toStdString() << '\n';
+        std::cerr << ConsoleFromQt(outcome.message) << '\n';
         told_ = told_ || outcome.kind != RecordOutcome::Kind::Written;
     } else if (outcome.kind == RecordOutcome::Kind::Kept) {
         std::cerr << "Run " << runNumber << ": the test record is kept until the records database is available again.\n";
     } else {
-        std::cerr << "Run " << runNumber << ": " << outcome.message.toStdString() << '\n';
+        std::cerr << "Run " << runNumber << ": " << ConsoleFromQt(outcome.message) << '\n';
     }
 }
 
@@ -59,7 +60,7 @@ namespace {
 
 bool ReadDate(const std::string& text, bool end, QDateTime& time)
 {
-    const QString value = QString::fromStdString(Trim(text));
+    const QString value = ConsoleToQt(Trim(text));
     const QDate day = QDate::fromString(value, Qt::ISODate);
     if (day.isValid() && value.size() == 10) {
         time = QDateTime(end ? day.addDays(1) : day, QTime(0, 0));
@@ -74,9 +75,9 @@ bool ReadDate(const std::string& text, bool end, QDateTime& time)
 bool ReadRecordFilter(const Arguments& parsed, RecordFilter& filter, std::string& problem)
 {
     if (const auto relay = parsed.Value("--relay"))
-        filter.Relay = QString::fromStdString(*relay);
+        filter.Relay = ConsoleToQt(*relay);
     if (const auto test = parsed.Value("--test"))
-        filter.Test = QString::fromStdString(*test);
+        filter.Test = ConsoleToQt(*test);
     if (const auto from = parsed.Value("--from"); from && !ReadDate(*from, false, filter.From)) {
         problem = "--from must be a date (yyyy-mm-dd) or an ISO 8601 date and time";
         return false;
@@ -86,7 +87,7 @@ bool ReadRecordFilter(const Arguments& parsed, RecordFilter& filter, std::string
         return false;
     }
     if (const auto verdict = parsed.Value("--verdict")) {
-        const QString value = QString::fromStdString(Trim(*verdict)).toUpper();
+        const QString value = ConsoleToQt(Trim(*verdict)).toUpper();
         if (value != QLatin1String("PASS") && value != QLatin1String("FAIL") && value != QLatin1String("NONE")) {
             problem = "--verdict must be PASS, FAIL or NONE";
             return false;
@@ -106,7 +107,7 @@ bool ReadRecordFilter(const Arguments& parsed, RecordFilter& filter, std::string
 
 std::string ShownTime(const QDateTime& time)
 {
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    return ConsoleFromQt(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 }  // namespace kov::cli

@@ -18,6 +18,7 @@
 #endif
 #include "model/Text.h"
 #include "settings/Folders.h"
+#include "settings/QtText.h"
 
 #include <QFile>
 
@@ -133,7 +134,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
     options.Times = times;
     options.DownloadFirst = download;
     options.DownloadEveryRun = false;
-    options.ScriptPath = QFile::encodeName(TestScriptPath()).toStdString();
+    options.ScriptPath = PathFromQt(TestScriptPath());
     options.Caption = caption;
     int failure = -1;
     bool anyRunFailed = false;

@@ -27,6 +27,7 @@
 #include "link/RunSeries.h"
 #include "link/VirtualKtu.h"
 #include "model/Text.h"
+#include "settings/QtText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -114,7 +115,7 @@ public:
 
     // Runs every test; returns the exit code.
     int Run(const std::string& junitPath) {
-        const std::string started = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+        const std::string started = ConsoleFromQt(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
         QElapsedTimer total;
         total.start();
         if (interruptPipe[0] < 0 && ::pipe(interruptPipe) == 0) {
@@ -236,7 +237,7 @@ private:
         job.clock.start();
         if (!job.folder->isValid()) {
             Complete(index, SuiteVerdict::Error,
-                     "No folder for the compiled test: " + job.folder->errorString().toStdString(), 0.0);
+                     "No folder for the compiled test: " + ConsoleFromQt(job.folder->errorString()), 0.0);
             return false;
         }
         job.test = std::make_unique<RTA_Test>();
@@ -282,7 +283,7 @@ private:
         options.DownloadFirst = true;
         options.DownloadEveryRun = false;
         options.ShowRunStatus = false;
-        options.ScriptPath = QFile::encodeName(job.folder->filePath(QStringLiteral("data/temp.rtp"))).toStdString();
+        options.ScriptPath = PathFromQt(job.folder->filePath(QStringLiteral("data/temp.rtp")));
         options.Caption = test.Path.filename().string();
         if (!job.series->Start(*job.test, options)) {
             job.index = -1;
@@ -301,7 +302,7 @@ private:
         if (!outcome.Succeeded()) {
             std::string message = !outcome.Text.empty() ? outcome.Text : LoadMessage(static_cast<MessageId>(outcome.Code));
             if (message.empty()) message = "Error " + std::to_string(outcome.Code);
-            if (!job.ktuFailure.isEmpty()) message += " (" + job.ktuFailure.toStdString() + ")";
+            if (!job.ktuFailure.isEmpty()) message += " (" + ConsoleFromQt(job.ktuFailure) + ")";
             if (state.result.Message.empty() || !job.anyFailed) state.result.Message = run + message;
             job.anyFailed = true;
             state.result.Verdict = SuiteVerdict::Error;

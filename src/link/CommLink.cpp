@@ -3,6 +3,7 @@
 #include "link/AThread.h"
 #include "link/VirtualKtu.h"
 #include "model/Text.h"
+#include "settings/QtText.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -105,7 +106,7 @@ void CommLink::SetCaption(const std::string& caption) {
     if (!caption.empty()) {
         caption_ = caption;
     } else {
-        const std::string name = QFileInfo(QString::fromStdString(downloadFileName_)).fileName().toStdString();
+        const std::string name = PathFromQt(QFileInfo(PathToQt(downloadFileName_)).fileName());
         caption_ = UpperCase(name) == "TEMP.RTP" ? "Untitled" : name;
     }
     Notify([&](CommObserver& o) { o.CaptionChanged(caption_); });
@@ -432,7 +433,7 @@ void CommLink::PreparePort(std::function<void(bool)> next) {
         auto proceed = [this, ready, failed, next](bool started) {
             disconnect(*ready);
             disconnect(*failed);
-            settings_.PortName = started && virtualKtu_ ? virtualKtu_->Device().toStdString() : NoDevice;
+            settings_.PortName = started && virtualKtu_ ? PathFromQt(virtualKtu_->Device()) : NoDevice;
             next(port_->IsOpen() || OpenPort());
         };
         *ready = connect(virtualKtu_, &VirtualKtu::Ready, this, [proceed] { proceed(true); });
@@ -440,7 +441,7 @@ void CommLink::PreparePort(std::function<void(bool)> next) {
         if (!virtualKtu_->Starting()) virtualKtu_->Start();
         return;
     }
-    if (virtualKtu_) settings_.PortName = virtualKtu_->Device().toStdString();
+    if (virtualKtu_) settings_.PortName = PathFromQt(virtualKtu_->Device());
     // Reported from the event loop, so that a caller never sees its handler before Run returns.
     QTimer::singleShot(0, this, [this, next] { next(port_->IsOpen() || OpenPort()); });
 }
@@ -658,7 +659,7 @@ void CommLink::StartXModemTransfer() {
     SetActivity(LinkActivity::Transferring);
     cancelProtocolOnIdle_ = false;
     lastBlockNumber_ = 0;
-    QFile file(QString::fromStdString(downloadFileName_));
+    QFile file(PathToQt(downloadFileName_));
     const bool readable = file.open(QIODevice::ReadOnly);
     const QByteArray data = readable ? file.readAll() : QByteArray();
     fileSize_ = data.size();

@@ -1,4 +1,5 @@
 #include "records/RecordStore.h"
+#include "settings/QtText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -649,7 +650,7 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
         ResultChannel channel;
         channel.Kind = query.value(3).toInt();
         channel.Value = query.value(4).toDouble();
-        channel.Unit = Read(query.value(5)).toLatin1().toStdString();
+        channel.Unit = FromQt(Read(query.value(5)));
         found->second.Result.SetChannel(i, channel);
         found->second.ChannelLabels[std::size_t(i - 1)] = Read(query.value(2));
     }
@@ -667,8 +668,8 @@ std::optional<TestRecord> RecordStore::Load(qint64 id)
             continue;
         ResultInput input;
         input.Time = query.value(3).toDouble();
-        input.TimeText = Read(query.value(4)).toLatin1().toStdString();
-        input.Unit = Read(query.value(5)).toLatin1().toStdString();
+        input.TimeText = FromQt(Read(query.value(4)));
+        input.Unit = FromQt(Read(query.value(5)));
         input.FinalOpen = query.value(6).toInt() != 0;
         found->second.Result.SetInput(i, input);
         found->second.InputLabels[std::size_t(i - 1)] = Read(query.value(2));

@@ -12,13 +12,14 @@
 #include <unistd.h>
 
 #include "model/TextFile.h"
+#include "settings/QtText.h"
 
 namespace kov {
 
 class KeptSaveFile : public QSaveFile {
 public:
     explicit KeptSaveFile(const QString& path)
-        : QSaveFile(QFile::decodeName(QByteArray::fromStdString(LinkTarget(QFile::encodeName(path).toStdString()))))
+        : QSaveFile(PathToQt(LinkTarget(PathFromQt(path))))
     {
     }
 

@@ -8,21 +8,10 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not given")
 endif()
 set(allowed "src/settings/QtText.h")
-# Files still converting their command-line and database texts; each entry goes once its file
-# uses the conversion.
-set(pending
-  src/cli/JUnitReport.cpp
-  src/cli/RecordsExportCommand.cpp
-  src/cli/RecordsOptions.cpp
-  src/cli/RunCommand.cpp
-  src/cli/SuiteCommand.cpp
-  src/link/CommLink.cpp
-  src/records/RecordStore.cpp
-  src/settings/KeptSaveFile.h)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
 set(found "")
 foreach(source IN LISTS sources)
-  if(source STREQUAL allowed OR source IN_LIST pending)
+  if(source STREQUAL allowed)
     continue()
   endif()
   file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "fromStdString|toStdString")

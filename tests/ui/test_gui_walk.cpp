@@ -302,6 +302,20 @@ public:
         Force({1, 1});
         return EditStateList();
     }
+    std::string AppendFromMenu()
+    {
+        Force({2, 1});
+        return EditStateList();
+    }
+    std::string UndoFromMenu()
+    {
+        Force({1, 1});
+        return UndoRedo();
+    }
+    std::string PageSwitch()
+    {
+        return SwitchPage();
+    }
     std::string DeleteFromMenu()
     {
         Force({3, 1, 1});
@@ -1242,6 +1256,21 @@ std::vector<Reproduction> Reproductions()
                           [](W& w) { return w.ViewResultFromMenu(); }, [](W& w) { return w.ViewerNext(); },
                           [where](W& w) { return w.ClickOn(where == Kind::Time ? Kind::Memo : Kind::Time, 1); },
                           [](W& w) { return w.CtrlS(); }}});
+    }
+    // The last state appended and taken back: the editor stays on a state that exists.
+    for (bool extended : {false, true}) {
+        std::vector<GuiWalk::ScriptStep> steps;
+        steps.push_back([](W& w) { return w.DeleteFromMenu(); });  // one state left
+        if (extended)
+            steps.push_back([](W& w) { return w.PageSwitch(); });
+        steps.push_back([](W& w) { return w.AppendFromMenu(); });
+        if (extended)
+            steps.push_back([](W& w) { return w.ClickOn(Kind::Toggle, 0); });
+        steps.push_back([](W& w) { return w.UndoFromMenu(); });
+        steps.push_back([](W& w) { return w.PageSwitch(); });
+        steps.push_back([](W& w) { return w.CtrlS(); });
+        cases.push_back({extended ? "Append, then Undo with the focus on an Extended toggle" : "Append, then Undo", "undervoltage.rta",
+                         std::move(steps)});
     }
     // A magnitude typed, then the header of the same panel.
     cases.push_back({"a magnitude, then the panel's header", "frequency_ramp.rta",

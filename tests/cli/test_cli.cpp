@@ -1,5 +1,6 @@
 // Drives the built kov8130-cli: exit codes, the exact texts on stderr and the files it writes.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -96,7 +97,10 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
         const Outcome run = Execute(arguments);
         EXPECT_EQ(run.exit, 2) << (arguments.empty() ? "" : arguments[0]);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("usage:"), std::string::npos);
+        // The command's own usage line ("usage: kov8130-cli check ...") or the whole usage ("Usage: ...").
+        std::string err = run.err;
+        std::transform(err.begin(), err.end(), err.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_NE(err.find("usage:"), std::string::npos) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(File("x.rta")));
 }

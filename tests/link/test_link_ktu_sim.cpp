@@ -359,7 +359,7 @@ TEST_F(CliAgainstKtuSim, CtrlCStopsTheRun) {
                              ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
                          });
     err = before + err;
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(code, 128 + SIGINT);  // stopped by a signal: 128 + its number, as a shell reports it
     EXPECT_NE(err.find("COM ERR 05"), std::string::npos) << err;
 }
 

@@ -82,10 +82,12 @@ TEST_F(EditorSafety, SaveThatDidNotHappenKeepsTheTestOpenAndModified)
             if (how == NoSave::SaveAsCancelled) {
                 form.StartNewTest(QStringLiteral("KOV-R10"));
             } else {
-                const QString path = CopyOfSample("overcurrent.rta", QStringLiteral("edited.rta"));
+                // A save fails when its temporary file beside the test cannot be made: a name of 249
+                // characters leaves no room for the temporary file's suffix (even for root).
+                const QString name = how == NoSave::SaveFailed ? QString(245, QLatin1Char('e')) + QStringLiteral(".rta")
+                                                               : QStringLiteral("edited.rta");
+                const QString path = CopyOfSample("overcurrent.rta", name);
                 form.OpenTestFile(path);
-                if (how == NoSave::SaveFailed)
-                    QDir().mkpath(path + ".~tmp");  // the save's temporary file cannot be created
             }
             QCoreApplication::processEvents();
             RTA_Test* before = form.Test();

@@ -1301,7 +1301,7 @@ std::vector<unsigned> Seeds()
 {
     if (const int seed = EnvironmentNumber("KOV_WALK_SEED", -1); seed >= 0)
         return {static_cast<unsigned>(seed)};
-    return {1, 2, 3};
+    return {1, 2, 3, 17, 101};  // 17 and 101 once found a panel selected for a state an undo took away
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GuiWalkTest, ::testing::ValuesIn(Seeds()));

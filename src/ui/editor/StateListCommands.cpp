@@ -1,6 +1,7 @@
 // Commands that move through the states and change the state list: where the current state lands
 // afterwards, how the three Standard panels scroll, and the state-number popup.
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QToolBar>
@@ -268,13 +269,16 @@ void TStateFRM::ShowAfterHistory()
 {
     if (!document_.Test())
         return;
-    // The panels are placed around the state the command concerned, which becomes current.
-    const int number = document_.LastEditedState();
+    // The panels are placed around the state the command concerned, which becomes current. A state
+    // that is gone (an append or insert undone) leaves the last state of the test current, never a
+    // panel of a state that no longer exists.
+    const int count = document_.Test()->StateCount();
+    if (count < 1)
+        return;
+    const int number = std::clamp(document_.LastEditedState(), 1, count);
     int first = 1;
     int panel = 1;
     standard_->PlacementOf(number, first, panel);
-    if (first + panel - 1 != number || number > document_.Test()->StateCount())
-        return;
     SelectPanel(first, panel, true);
     RefreshPanels();
 }

@@ -537,6 +537,15 @@ void TStateFRM::OnFocusChanged(QWidget*, QWidget* now)
 void TStateFRM::EnterControl(QWidget* control)
 {
     const ControlInfo* info = InfoOf(control);
+    if (info->panel > 0 && document_.Test() &&
+        FirstShownState() + info->panel - 1 > document_.Test()->StateCount()) {
+        // A panel that shows no state (the focus came back to the Standard page after an undo took
+        // its state away) is never selected: the focus goes to the selected panel instead.
+        activeControl_ = nullptr;
+        pendingEdit_ = nullptr;
+        ui_.Panels[SelectedPanel() - 1].StdStateDescMemo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     activeControl_ = control;
     pendingEdit_ = control;
     ResetGridCursors(control);

@@ -3,6 +3,7 @@
 #include "comtrade/ComtradeImport.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -337,6 +338,11 @@ struct DataInput {
 
 template <typename T>
 T LittleEndian(const char* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        T result;
+        std::memcpy(&result, bytes, sizeof(T));
+        return result;
+    }
     unsigned char raw[sizeof(T)];
     std::memcpy(raw, bytes, sizeof(T));
     std::uint64_t value = 0;
@@ -368,10 +374,13 @@ bool DecodeBinary(const ImportConfig& config, const ImportSource& source, const 
     }
     const std::size_t count = static_cast<std::size_t>(config.SampleCount);
     const bool floats = config.Format != ComtradeDataFormat::Binary32;
+    // The columns are filled as they grow (nothing written twice).
     if (floats) {
-        record.FloatColumns.assign(chosen.size(), std::vector<float>(count));
+        record.FloatColumns.assign(chosen.size(), std::vector<float>());
+        for (std::vector<float>& column : record.FloatColumns) column.reserve(count);
     } else {
-        record.Columns.assign(chosen.size(), std::vector<double>(count));
+        record.Columns.assign(chosen.size(), std::vector<double>());
+        for (std::vector<double>& column : record.Columns) column.reserve(count);
     }
     if (config.Rates.empty()) record.Times.resize(count);
     const std::size_t valueSize = config.Format == ComtradeDataFormat::Binary ? 2 : 4;
@@ -450,9 +459,9 @@ bool DecodeBinary(const ImportConfig& config, const ImportSource& source, const 
             }
             held[c] = value;
             if (floats) {
-                record.FloatColumns[c][s] = static_cast<float>(value);
+                record.FloatColumns[c].push_back(static_cast<float>(value));
             } else {
-                record.Columns[c][s] = value;
+                record.Columns[c].push_back(value);
             }
         }
     }
@@ -601,6 +610,38 @@ struct LowPass {
     }
 };
 
+// The taps of one phase of a uniform resampling: all of them (for the ends of a record, where the
+// filter reaches past it), and those that are not zero with their places (a whole-ratio decimation
+// puts every other tap on a zero of the sinc), with their sum.
+struct Taps {
+    std::vector<double> All;  // input samples centre - reach .. centre + reach + 1
+    std::vector<std::uint32_t> At;
+    std::vector<double> Weight;
+    double Sum = 0.0;
+    bool Normalised = false;
+
+    void Make(const LowPass& filter, double fraction, std::int64_t reach, double inputRate) {
+        All.clear();
+        At.clear();
+        Weight.clear();
+        double peak = 0.0;
+        for (std::int64_t k = -reach; k <= reach + 1; ++k) {
+            All.push_back(filter((fraction - static_cast<double>(k)) / inputRate));
+            peak = std::max(peak, std::fabs(All.back()));
+        }
+        Sum = 0.0;
+        for (double w : All) Sum += w;
+        Normalised = std::fabs(Sum) > 1e-6;
+        // A tap on a zero of the sinc or the window's edge comes out as rounding noise, a millionth
+        // of a millionth of the largest: it is left out.
+        for (std::size_t i = 0; i < All.size(); ++i)
+            if (std::fabs(All[i]) > 1e-12 * peak) {
+                At.push_back(static_cast<std::uint32_t>(i));
+                Weight.push_back(All[i]);
+            }
+    }
+};
+
 // `beyond` samples that continue `recent` (the samples nearest one end of a record, the end sample
 // last) past that end. A record holds sums of sinusoids, which a linear predictor fitted to its
 // last samples continues exactly; when the fit is no good (too few samples, or a prediction that
@@ -720,74 +761,105 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
     std::vector<std::size_t> indexes;
     // For one uniform rate the taps repeat with the phase of the output time against the input grid.
     const double inputRate = uniform ? config.Rates[0].Rate : 0.0;
-    std::unordered_map<std::int64_t, std::vector<double>> cache;
-    std::vector<double> scratch;
+    std::unordered_map<std::int64_t, Taps> cache;
+    Taps scratch;
     // Whole rates: output m lies at input position m x inputRate / rate, whose fraction repeats
     // every rate / gcd outputs, so the taps of each phase are made once and found by index.
     const bool wholeRates = uniform && inputRate == std::floor(inputRate) && inputRate >= 1.0 && inputRate <= 1e7;
     const std::int64_t wholeInput = wholeRates ? static_cast<std::int64_t>(inputRate) : 0;
     const std::int64_t period = wholeRates ? rate / std::gcd(wholeInput, static_cast<std::int64_t>(rate)) : 0;
-    std::vector<std::vector<double>> phaseTaps(period > 0 && period <= 4096 ? static_cast<std::size_t>(period) : 0);
+    std::vector<Taps> phaseTaps(period > 0 && period <= 4096 ? static_cast<std::size_t>(period) : 0);
+    for (std::size_t p = 0; p < phaseTaps.size(); ++p) {
+        const std::int64_t scaled = static_cast<std::int64_t>(p) * wholeInput;
+        const std::int64_t centre = scaled / rate;
+        const double position = static_cast<double>(centre) + static_cast<double>(scaled % rate) / rate;
+        phaseTaps[p].Make(filter, position - static_cast<double>(centre),
+                          static_cast<std::int64_t>(std::ceil(filter.halfWidth * inputRate)), inputRate);
+    }
     for (std::size_t c = 0; c < result.size(); ++c) {
         std::vector<double>& resampled = result[c];
-        resampled.resize(outputs);
+        resampled.reserve(outputs);
         // Float columns are read as they are: each value widens to the same double it was decoded as.
         const auto resampleColumn = [&](const auto& column) {
             std::size_t low = 0;
             const ContinuedEnds ends(column, uniform ? static_cast<std::size_t>(
                                                          std::ceil(filter.halfWidth * inputRate)) + 2
                                                      : 1);
+            if (!phaseTaps.empty()) {
+                // Whole rates: output m lies at input centre + rest / rate, both stepped along
+                // without a division; the phases' taps are all made before the first channel.
+                const std::int64_t reach = static_cast<std::int64_t>(std::ceil(filter.halfWidth * inputRate));
+                const std::int64_t step = wholeInput / rate, stepRest = wholeInput % rate;
+                const std::int64_t lastIndex = static_cast<std::int64_t>(count) - 1;
+                std::int64_t centre = 0, rest = 0;
+                std::size_t p = 0;
+                for (std::size_t m = 0; m < outputs; ++m) {
+                    const Taps& taps = phaseTaps[p];
+                    const std::int64_t first = centre - reach;
+                    if (first >= 0 && first + static_cast<std::int64_t>(taps.All.size()) <= static_cast<std::int64_t>(count)) {
+                        // Inside the record: one dot product over the taps that are not zero.
+                        const auto* samples = column.data() + first;
+                        const std::size_t n = taps.Weight.size();
+                        const std::uint32_t* at = taps.At.data();
+                        const double* w = taps.Weight.data();
+                        double value = 0.0;
+                        for (std::size_t i = 0; i < n; ++i) value += static_cast<double>(samples[at[i]]) * w[i];
+                        resampled.push_back(taps.Normalised ? value / taps.Sum : samples[taps.All.size() / 2]);
+                    } else {
+                        // Near an end the filter reaches past the record, which is continued there
+                        // (see ContinuedEnds), so the ends come out as exact as the middle.
+                        double value = 0.0;
+                        for (std::int64_t k = -reach; k <= reach + 1; ++k)
+                            value += taps.All[static_cast<std::size_t>(k + reach)] * ends(column, centre + k);
+                        // The taps are normalised so that a steady value stays exactly itself.
+                        resampled.push_back(taps.Normalised ? value / taps.Sum
+                                                            : column[static_cast<std::size_t>(
+                                                                  std::clamp<std::int64_t>(centre, 0, lastIndex))]);
+                    }
+                    centre += step;
+                    rest += stepRest;
+                    if (rest >= rate) {
+                        rest -= rate;
+                        ++centre;
+                    }
+                    if (++p == phaseTaps.size()) p = 0;
+                }
+                return;
+            }
             for (std::size_t m = 0; m < outputs; ++m) {
                 const double t = static_cast<double>(m) / rate;
                 weights.clear();
                 indexes.clear();
                 if (uniform) {
-                    double position = t * inputRate;
-                    std::int64_t centre = static_cast<std::int64_t>(std::floor(position));
+                    const double position = t * inputRate;
+                    const std::int64_t centre = static_cast<std::int64_t>(std::floor(position));
                     const std::int64_t reach = static_cast<std::int64_t>(std::ceil(filter.halfWidth * inputRate));
-                    std::vector<double>* phase = nullptr;
-                    if (!phaseTaps.empty()) {
-                        const std::int64_t scaled = static_cast<std::int64_t>(m) * wholeInput;
-                        centre = scaled / rate;
-                        position = static_cast<double>(centre) + static_cast<double>(scaled % rate) / rate;
-                        phase = &phaseTaps[static_cast<std::size_t>(static_cast<std::int64_t>(m) % period)];
-                    }
                     const double fraction = position - static_cast<double>(centre);
-                    const std::vector<double>* tapsFound = nullptr;
-                    const std::int64_t key = phase ? 0 : std::llround(fraction * 1e9);
-                    auto found = phase ? cache.end() : cache.find(key);
-                    if (phase && !phase->empty()) {
-                        tapsFound = phase;
-                    } else if (phase) {
-                        for (std::int64_t k = -reach; k <= reach + 1; ++k)
-                            phase->push_back(filter((fraction - static_cast<double>(k)) / inputRate));
-                        tapsFound = phase;
-                    } else if (found != cache.end()) {
+                    const Taps* tapsFound = nullptr;
+                    const std::int64_t key = std::llround(fraction * 1e9);
+                    const auto found = cache.find(key);
+                    if (found != cache.end()) {
                         tapsFound = &found->second;
                     } else {
-                        scratch.clear();
-                        for (std::int64_t k = -reach; k <= reach + 1; ++k)
-                            scratch.push_back(filter((fraction - static_cast<double>(k)) / inputRate));
+                        scratch.Make(filter, fraction, reach, inputRate);
                         // The taps of at most about 32 MB are kept.
-                        if ((cache.size() + 1) * scratch.size() <= (std::size_t{1} << 22)) {
+                        if ((cache.size() + 1) * scratch.All.size() <= (std::size_t{3} << 19)) {
                             tapsFound = &cache.emplace(key, scratch).first->second;
                         } else {
                             tapsFound = &scratch;
                         }
                     }
-                    const std::vector<double>& taps = *tapsFound;
+                    const std::vector<double>& taps = tapsFound->All;
                     const std::int64_t first = centre - reach;
                     if (first >= 0 && first + static_cast<std::int64_t>(taps.size()) <= static_cast<std::int64_t>(count)) {
-                        // Inside the record: one dot product over consecutive samples.
+                        // Inside the record: one dot product over the taps that are not zero.
                         const auto* samples = column.data() + first;
-                        double value = 0.0, sum = 0.0;
-                        const std::size_t n = taps.size();
-                        const double* w = taps.data();
-                        for (std::size_t i = 0; i < n; ++i) {
-                            value += static_cast<double>(samples[i]) * w[i];
-                            sum += w[i];
-                        }
-                        resampled[m] = std::fabs(sum) > 1e-6 ? value / sum : samples[taps.size() / 2];
+                        const std::size_t n = tapsFound->Weight.size();
+                        const std::uint32_t* at = tapsFound->At.data();
+                        const double* w = tapsFound->Weight.data();
+                        double value = 0.0;
+                        for (std::size_t i = 0; i < n; ++i) value += static_cast<double>(samples[at[i]]) * w[i];
+                        resampled.push_back(tapsFound->Normalised ? value / tapsFound->Sum : samples[taps.size() / 2]);
                         continue;
                     }
                     // Near an end the filter reaches past the record, which is continued there
@@ -800,9 +872,9 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
                         value += w * ends(column, centre + k);
                     }
                     // The taps are normalised so that a steady value stays exactly itself.
-                    resampled[m] = std::fabs(sum) > 1e-6
+                    resampled.push_back(std::fabs(sum) > 1e-6
                                        ? value / sum
-                                       : column[static_cast<std::size_t>(std::clamp<std::int64_t>(centre, 0, lastIndex))];
+                                       : column[static_cast<std::size_t>(std::clamp<std::int64_t>(centre, 0, lastIndex))]);
                 } else {
                     while (low < count && timeOf(low) < t - filter.halfWidth) ++low;
                     const double start = timeOf(0), end = timeOf(count - 1);
@@ -834,9 +906,9 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
                         sum += weights[i];
                         value += column[indexes[i]] * weights[i];
                     }
-                    resampled[m] = std::fabs(sum) > 1e-6 ? value / sum
+                    resampled.push_back(std::fabs(sum) > 1e-6 ? value / sum
                                    : indexes.empty() ? column[std::min(low, count - 1)]
-                                                     : column[indexes[indexes.size() / 2]];
+                                                     : column[indexes[indexes.size() / 2]]);
                 }
             }
         };
@@ -858,12 +930,6 @@ bool Resample(DecodedRecord& record, const ImportConfig& config, int rate, const
 // inside the 64-bit range.
 inline std::int64_t RoundHalfAway(double value) {
     return static_cast<std::int64_t>(value < 0.0 ? value - 0.5 : value + 0.5);
-}
-
-void AppendInteger(std::string& out, std::int64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
 }
 
 }  // namespace
@@ -977,29 +1043,35 @@ bool ImportFrom(const ImportSource& source, const DataInput& input, const Import
     // The .dat: "n,time in microseconds,values" with CR LF, written in pieces of about 1 MB.
     std::vector<std::int64_t> low(chosen.size(), std::numeric_limits<std::int64_t>::max());
     std::vector<std::int64_t> high(chosen.size(), std::numeric_limits<std::int64_t>::min());
-    std::string buffer;
-    buffer.reserve(1 << 20);
+    // Each line is formatted straight into the buffer; a line takes at most 20 characters a number.
     const std::size_t samples = static_cast<std::size_t>(summary.Samples);
+    const std::size_t longestLine = 21 * (chosen.size() + 2) + 2;
+    std::vector<char> buffer(std::max<std::size_t>(std::size_t{1} << 20, 4 * longestLine));
+    char* const bufferEnd = buffer.data() + buffer.size();
+    char* out = buffer.data();
+    std::vector<const double*> columns(chosen.size());
+    for (std::size_t c = 0; c < chosen.size(); ++c) columns[c] = record.Columns[c].data();
     for (std::size_t s = 0; s < samples; ++s) {
-        AppendInteger(buffer, static_cast<std::int64_t>(s) + 1);
-        buffer.push_back(',');
-        AppendInteger(buffer, RoundHalfAway(static_cast<double>(s) * 1e6 / rate));
+        out = std::to_chars(out, bufferEnd, static_cast<std::int64_t>(s) + 1).ptr;
+        *out++ = ',';
+        out = std::to_chars(out, bufferEnd, RoundHalfAway(static_cast<double>(s) * 1e6 / rate)).ptr;
         for (std::size_t c = 0; c < chosen.size(); ++c) {
-            const double value = record.Columns[c][s];
+            const double value = columns[c][s];
             const std::int64_t code = scaling[c].keep ? static_cast<std::int64_t>(value)
                                                       : RoundHalfAway(value / scaling[c].step);
             low[c] = std::min(low[c], code);
             high[c] = std::max(high[c], code);
-            buffer.push_back(',');
-            AppendInteger(buffer, code);
+            *out++ = ',';
+            out = std::to_chars(out, bufferEnd, code).ptr;
         }
-        buffer.append("\r\n");
-        if (buffer.size() > (1 << 20) - 512) {
-            dataOut.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            buffer.clear();
+        *out++ = '\r';
+        *out++ = '\n';
+        if (static_cast<std::size_t>(bufferEnd - out) < longestLine) {
+            dataOut.write(buffer.data(), out - buffer.data());
+            out = buffer.data();
         }
     }
-    dataOut.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    dataOut.write(buffer.data(), out - buffer.data());
 
     std::ostringstream cfg;
     cfg << config.StationName << ',' << config.DeviceId << "\r\n";

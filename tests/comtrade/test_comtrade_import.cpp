@@ -388,20 +388,25 @@ TEST(ComtradeResample, ImportedRecordCompilesToTheSameScriptAsItsAsciiOriginal) 
 // last included, stays within 0.5 % of the band-limited signal the record holds.
 TEST(ComtradeResample, EveryWrittenSampleIncludingTheEndsStaysWithinHalfAPercent) {
     struct Row {
-        std::size_t samples;  // at 1200 per second, written at 1000
-        double phase;         // of the 60 Hz wave, radians
+        std::size_t samples;
+        double phase;  // of the 60 Hz wave, radians
+        int from, to;  // samples per second recorded and written
     };
-    // 601 samples end on an input sample, 605 between two; the phases put a peak, a zero crossing
-    // or a steep slope at the ends.
-    const Row rows[] = {{601, 0.0}, {601, 1.5708}, {605, 0.7}, {605, 2.5}, {605, -1.2}};
+    // At 1200 to 1000, 601 samples end on an input sample, 605 between two; the phases put a peak, a
+    // zero crossing or a steep slope at the ends. 7680 to 3840 halves the rate (every other tap of
+    // the filter falls on a zero).
+    const Row rows[] = {{601, 0.0, 1200, 1000},  {601, 1.5708, 1200, 1000}, {605, 0.7, 1200, 1000},
+                        {605, 2.5, 1200, 1000},  {605, -1.2, 1200, 1000},   {3841, 0.0, 7680, 3840},
+                        {3842, 1.1, 7680, 3840}, {3843, -2.0, 7680, 3840}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.samples) + " samples, phase " + std::to_string(row.phase));
+        SCOPED_TRACE(std::to_string(row.samples) + " samples at " + std::to_string(row.from) + ", phase " +
+                     std::to_string(row.phase));
         auto wave = [&](double t) {
             return 100 * std::sin(2 * M_PI * 60 * t + row.phase) + 20 * std::sin(2 * M_PI * 300 * t + 3 * row.phase);
         };
         std::vector<float> values(row.samples);
-        for (std::size_t n = 0; n < row.samples; ++n) values[n] = static_cast<float>(wave(static_cast<double>(n) / 1200));
-        const std::string cfg = FloatRecordConfig(1200, row.samples, 1);
+        for (std::size_t n = 0; n < row.samples; ++n) values[n] = static_cast<float>(wave(static_cast<double>(n) / row.from));
+        const std::string cfg = FloatRecordConfig(row.from, row.samples, 1);
         const std::string dat = FloatRecordData({values});
         ImportSource source;
         source.ConfigName = "r1200.cfg";
@@ -409,7 +414,7 @@ TEST(ComtradeResample, EveryWrittenSampleIncludingTheEndsStaysWithinHalfAPercent
         source.DataName = "r1200.dat";
         source.DataBytes = dat;
         ImportOptions options;
-        options.Rate = 1000;
+        options.Rate = row.to;
         std::ostringstream cfgOut, datOut;
         ImportSummary summary;
         std::string error;
@@ -422,13 +427,14 @@ TEST(ComtradeResample, EveryWrittenSampleIncludingTheEndsStaysWithinHalfAPercent
             SplitFields(line, ',', fields);
             played.push_back(*ReadInteger(fields[2]) * a);
         }
-        ASSERT_EQ(played.size(), static_cast<std::size_t>(std::floor((row.samples - 1) / 1.2 + 1e-9)) + 1);
+        const double ratio = static_cast<double>(row.from) / row.to;
+        ASSERT_EQ(played.size(), static_cast<std::size_t>(std::floor((row.samples - 1) / ratio + 1e-9)) + 1);
         const double tolerance = 0.005 * 120;  // 0.5 % of the wave's peak
         EXPECT_NEAR(played.front(), wave(0.0), tolerance) << "first sample";
-        EXPECT_NEAR(played.back(), wave(static_cast<double>(played.size() - 1) / 1000), tolerance) << "last sample";
+        EXPECT_NEAR(played.back(), wave(static_cast<double>(played.size() - 1) / row.to), tolerance) << "last sample";
         double worst = 0;
         for (std::size_t m = 0; m < played.size(); ++m)
-            worst = std::max(worst, std::fabs(played[m] - wave(static_cast<double>(m) / 1000)));
+            worst = std::max(worst, std::fabs(played[m] - wave(static_cast<double>(m) / row.to)));
         EXPECT_LT(worst, tolerance);
     }
 }

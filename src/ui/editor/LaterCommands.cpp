@@ -11,6 +11,7 @@
 #include "ui/relay/TUutfrm.h"
 #include "ui/print/TPSlctFRM.h"
 #include "ui/comtrade/TComtradeFRM.h"
+#include "ui/fault/TFaultFRM.h"
 #include "ui/run/RunCommands.h"
 #include "model/RTA_Test.h"
 
@@ -95,6 +96,18 @@ void TStateFRM::ComtradeClick()
         document_.ReplaceContents(edited, channels.size() == 1
                                               ? tr("COMTRADE Channel %1 of State %2").arg(channels.first()).arg(number)
                                               : tr("COMTRADE Channels of State %1").arg(number));
+    ShowPlots();
+}
+
+void TStateFRM::FaultClick()
+{
+    if (testLockedByRun_ || !Ready(*this, act_.Fault) || !document_.Test() || !CurrentState())
+        return;
+    // The dialog works on a copy of the test; its OK becomes one command on the state it was opened for.
+    const int number = CurrentStateNumber();
+    RTA_Test edited;
+    if (ShowFaultDialog(this, *document_.Test(), number, edited) && document_.Test())
+        document_.ReplaceContents(edited, tr("Fault on State %1").arg(number));
     ShowPlots();
 }
 

@@ -268,6 +268,8 @@ void TStateFRM::ShowComtradePopup(QTableWidget* grid, const QPoint& globalPositi
     QAction* chosen = CurrentPrompt().Popup(*ui_.ComtradePopup, globalPosition);
     if (chosen == act_.ComtradePopupEntry && chosen->isEnabled())
         ComtradeClick();
+    else if (chosen == act_.FaultPopupEntry && chosen->isEnabled())
+        FaultClick();
 }
 
 void TStateFRM::PanelClicked(int panel)

@@ -87,6 +87,8 @@ TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
     ui_.ComtradePopup->setObjectName(QStringLiteral("ComtradePopup"));
     act_.ComtradePopupEntry = ui_.ComtradePopup->addAction(tr("Comtrade"));
     act_.ComtradePopupEntry->setObjectName(QStringLiteral("Comtrade1"));
+    act_.FaultPopupEntry = ui_.ComtradePopup->addAction(tr("Fault..."));
+    act_.FaultPopupEntry->setObjectName(QStringLiteral("FaultPopup1"));
 
     connect(qApp, &QApplication::focusChanged, this, &TStateFRM::OnFocusChanged);
 
@@ -237,6 +239,7 @@ void TStateFRM::BuildActions()
     make(act_.HelpTopics, "HelpTopics1", tr("Help Topics..."), {}, static_cast<S>(&TStateFRM::HelpTopics1Click));
     make(act_.About, "About1", tr("About..."), {}, static_cast<S>(&TStateFRM::About1Click));
     make(act_.Comtrade, "ComtradeBtn", tr("Comtrade"), tr("Set channel using comtrade files"), static_cast<S>(&TStateFRM::ComtradeClick));
+    make(act_.Fault, "Fault1", tr("Fault..."), tr("Set the state's voltages and currents from a fault"), static_cast<S>(&TStateFRM::FaultClick));
 
     // Dialogs still to come: the commands stay visible but cannot be chosen yet.
     for (QAction* action : {act_.SaveAsRtp, act_.SaveAsOldRta,
@@ -280,6 +283,8 @@ void TStateFRM::BuildMenus()
     edit->addSeparator();
     for (QAction* action : {act_.InsertState, act_.AppendState, act_.CopyState, act_.MoveState, act_.DeleteState})
         edit->addAction(action);
+    edit->addSeparator();
+    edit->addAction(act_.Fault);
 
     QMenu* run = menuBar()->addMenu(tr("&Run"));
     run->setObjectName(QStringLiteral("Run1"));

@@ -195,6 +195,7 @@ public slots:
     void UutDatabase1Click();
     void FrontPanel1Click();
     void ComtradeClick();
+    void FaultClick();
 
     void ResultViewerClosed();
 
@@ -246,6 +247,8 @@ public:
         QAction *HelpTopics = nullptr, *About = nullptr;
         QAction* Comtrade = nullptr;  // tool button "Set channel using comtrade files"
         QAction* ComtradePopupEntry = nullptr;
+        // "Fault...": the fault calculator on the current state (Edit menu and the grids' popup).
+        QAction *Fault = nullptr, *FaultPopupEntry = nullptr;
         // "&Edit": the test's edit history ("Undo Time of State 3").
         QAction *Undo = nullptr, *Redo = nullptr;
     };

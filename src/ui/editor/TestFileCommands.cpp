@@ -201,7 +201,7 @@ void TStateFRM::SetTestLockedByRun(bool locked)
     SetStateListLocked(locked);
     // The COMTRADE dialog rewrites the current state's channels and may import a record beside
     // the test; neither belongs in the middle of a download or run of that test.
-    for (QAction* action : {act_.Comtrade, act_.ComtradePopupEntry})
+    for (QAction* action : {act_.Comtrade, act_.ComtradePopupEntry, act_.Fault, act_.FaultPopupEntry})
         action->setEnabled(!locked);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "ui/records/TRecordsFRM.h"
 #include "ui/result/TResultFRM.h"
 #include "ui/editor/TStateFRM.h"
+#include "ui/fault/TFaultFRM.h"
 #include "ui/plot/TimelineWindow.h"
 #include "ui/print/TPSlctFRM.h"
 #include "ui/verdicts/TExpectFRM.h"
@@ -85,6 +87,17 @@ int main(int argc, char** argv)
         kov::TCurveFRM curve({QStringLiteral("IA (A)")}, {10.0}, &window);
         curve.adjustSize();
         curve.grab().save(prefix + "-curve.png");
+        {
+            // The fault dialog on state 1 as it opens, and with a current the KTU cannot drive.
+            kov::TFaultFRM fault(*window.Test(), 1, &window);
+            fault.show();
+            QCoreApplication::processEvents();
+            fault.grab().save(prefix + "-fault.png");
+            if (auto* current = fault.findChild<QLineEdit*>(QStringLiteral("SourceValue")))
+                current->setText(QStringLiteral("500"));
+            QCoreApplication::processEvents();
+            fault.grab().save(prefix + "-fault-range.png");
+        }
 
         kov::TRecordsFRM records(&window);
         records.setAttribute(Qt::WA_DeleteOnClose, false);

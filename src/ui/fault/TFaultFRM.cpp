@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,6 +101,10 @@ TFaultFRM::TFaultFRM(const RTA_Test& test, int number, QWidget* parent)
     phasors_ = new PhasorWidget;
     phasors_->setObjectName(QStringLiteral("FaultPhasors"));
     phasors_->setMinimumSize(360, 220);
+    values_ = new QLabel;
+    values_->setObjectName(QStringLiteral("FaultValues"));
+    values_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    values_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message_ = new QLabel;
     message_->setObjectName(QStringLiteral("FaultMessage"));
     message_->setWordWrap(true);
@@ -122,7 +127,10 @@ TFaultFRM::TFaultFRM(const RTA_Test& test, int number, QWidget* parent)
     fields->addStretch(1);
     auto* body = new QHBoxLayout;
     body->addLayout(fields);
-    body->addWidget(phasors_, 1);
+    auto* preview = new QVBoxLayout;
+    preview->addWidget(phasors_, 1);
+    preview->addWidget(values_);
+    body->addLayout(preview, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addWidget(message_);
@@ -231,7 +239,8 @@ void TFaultFRM::Recalculate()
                               "for the fault.")
                                .arg(QString::fromStdString(relay.RelayName));
             } else if (const auto problems = RangeProblems(values, relay); !problems.empty()) {
-                QStringList lines{tr("The KTU cannot drive this fault:")};
+                QStringList lines{tr("The KTU cannot drive this fault (the diagram shows the state's own values "
+                                     "on these channels):")};
                 for (const std::string& line : problems)
                     lines << QString::fromStdString(line);
                 problem_ = lines.join(QLatin1Char('\n'));
@@ -240,6 +249,15 @@ void TFaultFRM::Recalculate()
             }
         }
     }
+    // The fault's values on the relay's channels, beside the diagram (its arrows carry no labels).
+    QStringList rows;
+    for (const ChannelPhasor& value : values)
+        rows << QStringLiteral("%1 %2 %3  %4\u00b0")
+                    .arg(QString::fromStdString(value.Label), -4)
+                    .arg(value.Magnitude, 9, 'f', 3)
+                    .arg(QString::fromStdString(value.Unit), -2)
+                    .arg(value.Phase, 8, 'f', 2);
+    values_->setText(rows.join(QLatin1Char('\n')));
     if (problem_.isEmpty()) {
         phasors_->ShowState(&edited_, edited_.State(number_));
     } else {
@@ -248,8 +266,11 @@ void TFaultFRM::Recalculate()
         edited_ = original_;
         RTA_Test preview(original_);
         if (RTA_State* shown = preview.State(number_)) {
-            for (const ChannelPhasor& value : values)
-                ApplyChannelPhasors({value}, spec.Frequency, *shown, relay);
+            for (const ChannelPhasor& value : values) {
+                const RTA_State before = *shown;
+                if (ApplyChannelPhasors({value}, spec.Frequency, *shown, relay))
+                    shown->Assign(before);  // beyond the channel's range: the state's own value stays
+            }
             phasors_->ShowState(&preview, shown);
         } else {
             phasors_->ShowState(nullptr, nullptr);

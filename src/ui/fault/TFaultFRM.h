@@ -56,6 +56,7 @@ private:
     QLineEdit* sourceAngle_ = nullptr;
     QLineEdit* nominal_ = nullptr;
     PhasorWidget* phasors_ = nullptr;
+    QLabel* values_ = nullptr;
     QLabel* message_ = nullptr;
     QDialogButtonBox* buttons_ = nullptr;
 };

@@ -16,6 +16,8 @@
 #include "MainWindowTestSupport.h"
 #include "ui/fault/TFaultFRM.h"
 #include "ui/plot/PhasorWidget.h"
+#include "ui/plot/ShotViewWindow.h"
+#include "plot/CharacteristicLayout.h"
 
 namespace kov::uitest {
 namespace {
@@ -215,6 +217,41 @@ TEST_F(FaultDialog, CancelFromTheGridPopupChangesNothing)
     EXPECT_TRUE(opened);
     EXPECT_FALSE(form.Document().IsModified());
     EXPECT_FALSE(form.Act().Undo->isEnabled());
+}
+
+// View > Shot View over a shot test of a mho zone written by the command line: the window shows the
+// zone and one marker per shot; a test without a shot file says so.
+TEST_F(FaultDialog, ShotViewShowsTheShotFileBesideTheTest)
+{
+    const QString path = TempPath("mho.rta");
+    QProcess cli;
+    cli.start(QString(KOV_PROGRAM_DIR) + "/kov8130-cli",
+              {"shots", "-o", path, "--relay", "KOV-D21 DISTANCE", "--mho", "3", "--angle", "75", "--shots",
+               "A-N 80%;A-N 120%;B-C 50%", "--current", "5", "--uut", QString(KOV_PROGRAM_DIR) + "/zaviriz5.uut"});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    TStateFRM& form = OpenTest(path);
+    auto* view = window->findChild<QMenu*>(QStringLiteral("View1"));
+    ASSERT_NE(view, nullptr);
+    QAction* shotView = window->findChild<QAction*>(QStringLiteral("ShotView1"));
+    ASSERT_NE(shotView, nullptr);
+    ASSERT_TRUE(view->actions().contains(shotView));
+    view->popup(window->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(shotView).center());
+    QCoreApplication::processEvents();
+    auto* shots = window->findChild<ShotViewWindow*>(QStringLiteral("ShotViewWindow"));
+    ASSERT_NE(shots, nullptr);
+    EXPECT_TRUE(shots->isVisible());
+    ASSERT_TRUE(shots->HasPlan()) << shots->Summary().toStdString();
+    EXPECT_EQ(plot::LayoutImpedancePlane(shots->Plan(), form.Test()).Markers.size(), 3u);
+    EXPECT_TRUE(shots->Summary().contains("3 shot")) << shots->Summary().toStdString();
+
+    // Another test, without a shot file: the window follows and says so.
+    form.OpenTestFile(DistanceTest("plain.rta"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shots->HasPlan());
+    EXPECT_TRUE(shots->Summary().contains("No shot test")) << shots->Summary().toStdString();
 }
 
 }  // namespace

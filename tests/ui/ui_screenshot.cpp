@@ -20,6 +20,7 @@
 #include "ui/editor/TStateFRM.h"
 #include "ui/fault/TFaultFRM.h"
 #include "ui/plot/TimelineWindow.h"
+#include "ui/plot/ShotViewWindow.h"
 #include "ui/print/TPSlctFRM.h"
 #include "ui/verdicts/TExpectFRM.h"
 #include "settings/SettingsStore.h"
@@ -74,6 +75,11 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         timeline->grab().save(prefix + "-timeline.png");
         timeline->close();
+        // The shot view (it says so when the test has no shot file beside it).
+        kov::ShotViewWindow* shots = kov::ShowShotViewWindow(window);
+        QCoreApplication::processEvents();
+        shots->grab().save(prefix + "-shots.png");
+        shots->close();
         kov::TResultFRM* viewer = window.ShowResultViewer();
         QCoreApplication::processEvents();
         viewer->grab().save(prefix + "-result.png");

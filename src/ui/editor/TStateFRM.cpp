@@ -30,6 +30,7 @@
 #include "ui/editor/ToolIcons.h"
 #include "ui/plot/PhasorWidget.h"
 #include "ui/plot/TimelineWindow.h"
+#include "ui/plot/ShotViewWindow.h"
 #include "ui/verdicts/VerdictCommands.h"
 #include "settings/Folders.h"
 #include "settings/SettingsStore.h"
@@ -46,6 +47,7 @@ TStateFRM::TStateFRM(QWidget* parent) : QMainWindow(parent)
     BuildMenus();
     InstallVerdictCommands(*this);
     InstallTimelineCommands(*this);
+    InstallShotViewCommand(*this);
     BuildToolBar();
 
     auto* central = new QWidget;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/RTA_State.h"
+#include "ui/common/QtText.h"
 #include "ui/plot/PhasorWidget.h"
 
 namespace kov {
@@ -52,7 +53,7 @@ TFaultFRM::TFaultFRM(const RTA_Test& test, int number, QWidget* parent)
     type_ = new QComboBox;
     type_->setObjectName(QStringLiteral("FaultType"));
     for (FaultType type : AllFaultTypes())
-        type_->addItem(QString::fromStdString(FaultTypeName(type)), static_cast<int>(type));
+        type_->addItem(ToQt(FaultTypeName(type)), static_cast<int>(type));
 
     impedanceForm_ = new QComboBox;
     impedanceForm_->setObjectName(QStringLiteral("ImpedanceForm"));
@@ -231,18 +232,18 @@ void TFaultFRM::Recalculate()
         problem_ = tr("The test has no state %1.").arg(number_);
     } else if (ReadSpec(spec, problem_)) {
         if (const std::string failure = CalculateFault(spec, result); !failure.empty()) {
-            problem_ = QString::fromStdString(failure);
+            problem_ = ToQt(failure);
         } else {
             values = ChannelPhasors(result.Fault, FindFaultChannels(relay), relay);
             if (values.empty()) {
                 problem_ = tr("The relay %1 has no voltage or current channel labelled VA, VB, VC, IA, IB, IC or IN "
                               "for the fault.")
-                               .arg(QString::fromStdString(relay.RelayName));
+                               .arg(ToQt(relay.RelayName));
             } else if (const auto problems = RangeProblems(values, relay); !problems.empty()) {
                 QStringList lines{tr("The KTU cannot drive this fault (the diagram shows the state's own values "
                                      "on these channels):")};
                 for (const std::string& line : problems)
-                    lines << QString::fromStdString(line);
+                    lines << ToQt(line);
                 problem_ = lines.join(QLatin1Char('\n'));
             } else if (const int status = ApplyChannelPhasors(values, spec.Frequency, *state, relay)) {
                 problem_ = tr("The fault cannot be written into the state (status %1).").arg(status);
@@ -253,9 +254,9 @@ void TFaultFRM::Recalculate()
     QStringList rows;
     for (const ChannelPhasor& value : values)
         rows << QStringLiteral("%1 %2 %3  %4\u00b0")
-                    .arg(QString::fromStdString(value.Label), -4)
+                    .arg(ToQt(value.Label), -4)
                     .arg(value.Magnitude, 9, 'f', 3)
-                    .arg(QString::fromStdString(value.Unit), -2)
+                    .arg(ToQt(value.Unit), -2)
                     .arg(value.Phase, 8, 'f', 2);
     values_->setText(rows.join(QLatin1Char('\n')));
     if (problem_.isEmpty()) {
@@ -278,9 +279,9 @@ void TFaultFRM::Recalculate()
     }
     message_->setText(problem_.isEmpty()
                           ? tr("Fault %1, Z %2 ohm, source %3 ohm: OK writes it into state %4.")
-                                .arg(QString::fromStdString(FaultTypeName(spec.Type)),
-                                     QString::fromStdString(PhasorText(spec.Impedance)),
-                                     QString::fromStdString(PhasorText(result.SourceZ)))
+                                .arg(ToQt(FaultTypeName(spec.Type)),
+                                     ToQt(PhasorText(spec.Impedance)),
+                                     ToQt(PhasorText(result.SourceZ)))
                                 .arg(number_)
                           : problem_);
     message_->setStyleSheet(problem_.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));

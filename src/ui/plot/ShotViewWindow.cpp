@@ -2,6 +2,8 @@
 
 #include "ui/plot/ShotViewWindow.h"
 
+#include "ui/common/QtText.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -68,15 +70,15 @@ void ShotViewWindow::Refresh()
         std::string text;
         std::vector<std::string> problems;
         if (ReadTextFile(path, 1u << 24, text) != 0) {
-            summary_->setText(tr("No shot test beside this test (%1).").arg(QString::fromStdString(path)));
+            summary_->setText(tr("No shot test beside this test (%1).").arg(PathToQt(path)));
         } else if (!ReadShotFileText(text, plan_, problems)) {
             plan_ = ShotPlan{};
-            summary_->setText(tr("%1: %2").arg(QString::fromStdString(path),
-                                               QString::fromStdString(problems.empty() ? std::string() : problems.front())));
+            summary_->setText(tr("%1: %2").arg(PathToQt(path),
+                                               ToQt(problems.empty() ? std::string() : problems.front())));
         } else {
             hasPlan_ = true;
             summary_->setText(tr("%1: %n shot(s)", nullptr, static_cast<int>(plan_.Shots.size()))
-                                  .arg(QString::fromStdString(path)));
+                                  .arg(PathToQt(path)));
         }
     }
     canvas_->update();

@@ -34,8 +34,8 @@ int FaultCommand(const std::vector<std::string>& arguments) {
     const auto stateNumber = ReadInteger(*stateText);
     if (!stateNumber || *stateNumber < 1 || *stateNumber > kMaxStates)
         return Usage(kSynopsis, "--state needs a state number 1 to 255");
-    FaultSpec spec;
-    if (!ReadFaultOptions(parsed, spec, true, problem)) return Usage(kSynopsis, problem);
+    FaultSetup setup;
+    if (!ReadFaultOptions(parsed, setup, true, problem)) return Usage(kSynopsis, problem);
 
     if (!LoadRelayDatabase(parsed.Value("--uut"))) return kExitFailure;
     RTA_Test test;
@@ -46,10 +46,10 @@ int FaultCommand(const std::vector<std::string>& arguments) {
         return Report("The test has no state " + std::to_string(*stateNumber) + " (it has " +
                       std::to_string(test.StateCount()) + ").");
     // Without --frequency the state keeps the frequency the user set.
-    if (!parsed.Has("--frequency") && state->InitialFrequency() > 0.0) spec.Frequency = state->InitialFrequency();
+    if (!parsed.Has("--frequency") && state->InitialFrequency() > 0.0) setup.Frequency = state->InitialFrequency();
 
     FaultResult result;
-    if (const std::string failure = CalculateFault(spec, result); !failure.empty()) return Report(failure);
+    if (const std::string failure = CalculateFault(setup, result); !failure.empty()) return Report(failure);
     const RelayConfiguration& relay = test.Configuration();
     const FaultChannels channels = FindFaultChannels(relay);
     const auto faultValues = ChannelPhasors(result.Fault, channels, relay);
@@ -59,8 +59,8 @@ int FaultCommand(const std::vector<std::string>& arguments) {
     const auto problems = RangeProblems(faultValues, relay);
 
     if (print) {
-        std::cout << "Fault " << FaultTypeName(spec.Type) << ", Z " << PhasorText(spec.Impedance) << " ohm, k0 "
-                  << PhasorText(spec.K0) << ", source " << PhasorText(result.SourceZ) << " ohm, " << spec.Frequency
+        std::cout << "Fault " << FaultTypeName(setup.Type) << ", Z " << PhasorText(setup.Impedance) << " ohm, k0 "
+                  << PhasorText(setup.K0) << ", source " << PhasorText(result.SourceZ) << " ohm, " << setup.Frequency
                   << " Hz\n";
         std::cout << PhasorTable(ChannelPhasors(result.Prefault, channels, relay), faultValues);
     }
@@ -70,7 +70,7 @@ int FaultCommand(const std::vector<std::string>& arguments) {
         return kExitFailure;
     }
     if (print) return kExitSuccess;
-    if (const int status = ApplyChannelPhasors(faultValues, spec.Frequency, *state, relay)) return ReportStatus(status);
+    if (const int status = ApplyChannelPhasors(faultValues, setup.Frequency, *state, relay)) return ReportStatus(status);
     return SaveTest(test, *parsed.Value("-o"), false) ? kExitSuccess : kExitFailure;
 }
 

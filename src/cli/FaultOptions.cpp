@@ -34,14 +34,14 @@ bool Number(const Arguments& parsed, std::string_view option, double& value, std
 
 }  // namespace
 
-bool ReadFaultOptions(const Arguments& parsed, FaultSpec& spec, bool requireImpedance, std::string& problem) {
+bool ReadFaultOptions(const Arguments& parsed, FaultSetup& setup, bool requireImpedance, std::string& problem) {
     if (const auto type = parsed.Value("--type")) {
         const auto read = ReadFaultType(*type);
         if (!read) {
             problem = "--type must be A-N, B-N, C-N, A-B, B-C, C-A, A-B-N, B-C-N, C-A-N or A-B-C, not " + *type;
             return false;
         }
-        spec.Type = *read;
+        setup.Type = *read;
     } else if (requireImpedance) {
         problem = "--type missing";
         return false;
@@ -61,21 +61,21 @@ bool ReadFaultOptions(const Arguments& parsed, FaultSpec& spec, bool requireImpe
             problem = "--percent needs --line, the impedance it is a per cent of";
             return false;
         }
-        spec.Impedance = percent / 100.0 * line;
+        setup.Impedance = percent / 100.0 * line;
     } else if (parsed.Has("--z")) {
-        if (!Phasor(parsed, "--z", spec.Impedance, problem)) return false;
+        if (!Phasor(parsed, "--z", setup.Impedance, problem)) return false;
     } else if (requireImpedance) {
         problem = "the fault impedance is missing: --z, or --percent with --line";
         return false;
     }
     // RE/RL and XE/XL scale the line's R and X: the line given, else the fault's own impedance.
-    const PhasorValue reference = hasLine ? line : spec.Impedance;
+    const PhasorValue reference = hasLine ? line : setup.Impedance;
 
     if (parsed.Has("--k0") && (parsed.Has("--re-rl") || parsed.Has("--xe-xl"))) {
         problem = "give the residual compensation as --k0 or as --re-rl with --xe-xl, not both";
         return false;
     }
-    if (!Phasor(parsed, "--k0", spec.K0, problem)) return false;
+    if (!Phasor(parsed, "--k0", setup.K0, problem)) return false;
     if (parsed.Has("--re-rl") != parsed.Has("--xe-xl")) {
         problem = "--re-rl and --xe-xl go together";
         return false;
@@ -87,7 +87,7 @@ bool ReadFaultOptions(const Arguments& parsed, FaultSpec& spec, bool requireImpe
             problem = "--re-rl and --xe-xl need a line or fault impedance other than 0";
             return false;
         }
-        spec.K0 = K0FromRatios(reRl, xeXl, reference);
+        setup.K0 = K0FromRatios(reRl, xeXl, reference);
     }
 
     const int sources = parsed.CountOf({"--current", "--voltage", "--source", "--sir"});
@@ -96,14 +96,14 @@ bool ReadFaultOptions(const Arguments& parsed, FaultSpec& spec, bool requireImpe
         return false;
     }
     if (parsed.Has("--current")) {
-        spec.Source = SourceModel::ConstantCurrent;
-        if (!Number(parsed, "--current", spec.TestCurrent, problem)) return false;
+        setup.Source = SourceModel::ConstantCurrent;
+        if (!Number(parsed, "--current", setup.TestCurrent, problem)) return false;
     } else if (parsed.Has("--voltage")) {
-        spec.Source = SourceModel::ConstantVoltage;
-        if (!Number(parsed, "--voltage", spec.TestVoltage, problem)) return false;
+        setup.Source = SourceModel::ConstantVoltage;
+        if (!Number(parsed, "--voltage", setup.TestVoltage, problem)) return false;
     } else if (parsed.Has("--source")) {
-        spec.Source = SourceModel::SourceImpedance;
-        if (!Phasor(parsed, "--source", spec.SourceZ, problem)) return false;
+        setup.Source = SourceModel::SourceImpedance;
+        if (!Phasor(parsed, "--source", setup.SourceZ, problem)) return false;
     } else if (parsed.Has("--sir")) {
         double sir = 0.0;
         if (!Number(parsed, "--sir", sir, problem)) return false;
@@ -111,22 +111,22 @@ bool ReadFaultOptions(const Arguments& parsed, FaultSpec& spec, bool requireImpe
             problem = "--sir must not be negative";
             return false;
         }
-        spec.Source = SourceModel::SourceImpedance;
-        spec.SourceZ = SourceFromSir(sir, reference);
+        setup.Source = SourceModel::SourceImpedance;
+        setup.SourceZ = SourceFromSir(sir, reference);
     }
     if (parsed.Has("--source-k0")) {
-        if (spec.Source != SourceModel::SourceImpedance) {
+        if (setup.Source != SourceModel::SourceImpedance) {
             problem = "--source-k0 goes with --source or --sir";
             return false;
         }
         PhasorValue sourceK0{};
         if (!Phasor(parsed, "--source-k0", sourceK0, problem)) return false;
-        spec.SourceK0 = sourceK0;
+        setup.SourceK0 = sourceK0;
     }
-    if (!Number(parsed, "--vn", spec.NominalVoltage, problem)) return false;
-    if (!Phasor(parsed, "--load", spec.Load, problem)) return false;
-    if (!Number(parsed, "--frequency", spec.Frequency, problem)) return false;
-    if (std::string check = CheckFaultSpec(spec); !check.empty() && requireImpedance) {
+    if (!Number(parsed, "--vn", setup.NominalVoltage, problem)) return false;
+    if (!Phasor(parsed, "--load", setup.Load, problem)) return false;
+    if (!Number(parsed, "--frequency", setup.Frequency, problem)) return false;
+    if (std::string check = CheckFaultSetup(setup); !check.empty() && requireImpedance) {
         problem = check;
         return false;
     }

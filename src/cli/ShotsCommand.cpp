@@ -130,7 +130,7 @@ int ShotsCommand(const std::vector<std::string>& arguments) {
     if (!ReadFaultOptions(parsed, plan.Fault, false, problem)) return Usage(kSynopsis, problem);
     if (element.IsDistance() && parsed.CountOf({"--current", "--voltage", "--source", "--sir"}) == 0)
         return Usage(kSynopsis, "a distance shot test needs a source model: --current, --voltage, --source or --sir");
-    if (std::string check = CheckFaultSpec(plan.Fault); !check.empty()) return Usage(kSynopsis, check);
+    if (std::string check = CheckFaultSetup(plan.Fault); !check.empty()) return Usage(kSynopsis, check);
 
     for (const std::string& text : ShotTexts(*parsed.Value("--shots"))) {
         const auto shot = ReadShot(text, element, problem);

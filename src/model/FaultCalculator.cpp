@@ -52,27 +52,27 @@ std::string Number(double value, int decimals = 3) {
 
 // The fault as the relay sees it, for a source of (positive and negative sequence) zs and zero
 // sequence zs0 behind the relay.
-ThreePhase RelayView(const FaultSpec& spec, PhasorValue zs, PhasorValue zs0) {
-    const PhasorValue z = spec.Impedance;
-    const PhasorValue e = spec.NominalVoltage;
-    ThreePhase point = FaultAtPoint(spec.Type, e, zs + z, zs + z, zs0 + z * (1.0 + 3.0 * spec.K0));
+ThreePhase RelayView(const FaultSetup& setup, PhasorValue zs, PhasorValue zs0) {
+    const PhasorValue z = setup.Impedance;
+    const PhasorValue e = setup.NominalVoltage;
+    ThreePhase point = FaultAtPoint(setup.Type, e, zs + z, zs + z, zs0 + z * (1.0 + 3.0 * setup.K0));
     // Walking back from the fault to the relay adds the line's drop Z (I_x + k0 3I0) to each phase.
     const PhasorValue residual = point.Residual();
     ThreePhase relay = point;
-    for (std::size_t k = 0; k < 3; ++k) relay.V[k] = point.V[k] + z * (point.I[k] + spec.K0 * residual);
+    for (std::size_t k = 0; k < 3; ++k) relay.V[k] = point.V[k] + z * (point.I[k] + setup.K0 * residual);
     return relay;
 }
 
 // What the test models hold constant: the largest faulted-phase current, or the faulted loop's voltage.
-double Measured(const FaultSpec& spec, const ThreePhase& values) {
-    const std::vector<int> phases = FaultedPhases(spec.Type);
-    if (spec.Source == SourceModel::ConstantCurrent) {
+double Measured(const FaultSetup& setup, const ThreePhase& values) {
+    const std::vector<int> phases = FaultedPhases(setup.Type);
+    if (setup.Source == SourceModel::ConstantCurrent) {
         double largest = 0.0;
         for (int p : phases) largest = std::max(largest, std::abs(values.I[static_cast<std::size_t>(p)]));
         return largest;
     }
     const auto v = [&](int p) { return values.V[static_cast<std::size_t>(p)]; };
-    switch (ShapeOf(spec.Type)) {
+    switch (ShapeOf(setup.Type)) {
     case Shape::PhaseEarth:
     case Shape::ThreePhase: return std::abs(v(phases[0]));
     case Shape::PhasePhase:
@@ -234,59 +234,59 @@ PhasorValue SourceFromSir(double sir, PhasorValue line) {
     return Polar(sir * std::abs(line), DegreesOf(line));
 }
 
-std::string CheckFaultSpec(const FaultSpec& spec) {
-    if (!Finite(spec.Impedance) || !Finite(spec.K0) || !Finite(spec.Load) || !Finite(spec.SourceZ) ||
-        (spec.SourceK0 && !Finite(*spec.SourceK0)))
+std::string CheckFaultSetup(const FaultSetup& setup) {
+    if (!Finite(setup.Impedance) || !Finite(setup.K0) || !Finite(setup.Load) || !Finite(setup.SourceZ) ||
+        (setup.SourceK0 && !Finite(*setup.SourceK0)))
         return "The fault's impedances must be finite numbers.";
-    if (!(spec.NominalVoltage > 0.0) || !std::isfinite(spec.NominalVoltage))
+    if (!(setup.NominalVoltage > 0.0) || !std::isfinite(setup.NominalVoltage))
         return "The nominal voltage must be above 0 V.";
-    if (!FrequencyInRange(spec.Frequency)) return "The frequency must lie between 10 and 300 Hz.";
-    switch (spec.Source) {
+    if (!FrequencyInRange(setup.Frequency)) return "The frequency must lie between 10 and 300 Hz.";
+    switch (setup.Source) {
     case SourceModel::ConstantCurrent:
-        if (!(spec.TestCurrent > 0.0) || !std::isfinite(spec.TestCurrent)) return "The test current must be above 0 A.";
+        if (!(setup.TestCurrent > 0.0) || !std::isfinite(setup.TestCurrent)) return "The test current must be above 0 A.";
         break;
     case SourceModel::ConstantVoltage:
-        if (!(spec.TestVoltage > 0.0) || !std::isfinite(spec.TestVoltage)) return "The test voltage must be above 0 V.";
-        if (std::abs(spec.Impedance) == 0.0) return "A constant test voltage needs a fault impedance above 0 ohm.";
+        if (!(setup.TestVoltage > 0.0) || !std::isfinite(setup.TestVoltage)) return "The test voltage must be above 0 V.";
+        if (std::abs(setup.Impedance) == 0.0) return "A constant test voltage needs a fault impedance above 0 ohm.";
         break;
     case SourceModel::SourceImpedance:
-        if (std::abs(spec.SourceZ + spec.Impedance) == 0.0)
+        if (std::abs(setup.SourceZ + setup.Impedance) == 0.0)
             return "The source and fault impedances together are 0 ohm: the fault current has no bound.";
         break;
     }
     return {};
 }
 
-std::string CalculateFault(const FaultSpec& spec, FaultResult& result) {
-    if (std::string problem = CheckFaultSpec(spec); !problem.empty()) return problem;
+std::string CalculateFault(const FaultSetup& setup, FaultResult& result) {
+    if (std::string problem = CheckFaultSetup(setup); !problem.empty()) return problem;
     result = FaultResult{};
-    const PhasorValue e = spec.NominalVoltage;
+    const PhasorValue e = setup.NominalVoltage;
     for (std::size_t k = 0; k < 3; ++k) {
         const PhasorValue rotation = k == 0 ? PhasorValue{1.0} : k == 1 ? kA * kA : kA;
         result.Prefault.V[k] = e * rotation;
-        result.Prefault.I[k] = spec.Load * rotation;
+        result.Prefault.I[k] = setup.Load * rotation;
     }
 
-    if (spec.Source == SourceModel::SourceImpedance) {
-        const PhasorValue zs0 = spec.SourceZ * (1.0 + 3.0 * spec.SourceK0.value_or(spec.K0));
-        result.Fault = RelayView(spec, spec.SourceZ, zs0);
-        result.SourceZ = spec.SourceZ;
+    if (setup.Source == SourceModel::SourceImpedance) {
+        const PhasorValue zs0 = setup.SourceZ * (1.0 + 3.0 * setup.SourceK0.value_or(setup.K0));
+        result.Fault = RelayView(setup, setup.SourceZ, zs0);
+        result.SourceZ = setup.SourceZ;
     } else {
         // The test models: each phase its own source behind Zs (zero sequence = positive sequence), so
         // the healthy phases keep their nominal voltages. Zs lies at the faulted loop's angle; its size s
         // is found so that the held quantity equals the test value. Both the faulted currents and the
         // loop voltage fall as s grows; a negative s (a loop voltage above the nominal) is allowed, up to
         // the point where the loop's impedance would vanish.
-        const PhasorValue loop = ShapeOf(spec.Type) == Shape::PhaseEarth ? spec.Impedance * (1.0 + spec.K0) : spec.Impedance;
+        const PhasorValue loop = ShapeOf(setup.Type) == Shape::PhaseEarth ? setup.Impedance * (1.0 + setup.K0) : setup.Impedance;
         const PhasorValue direction = std::abs(loop) > 0.0 ? loop / std::abs(loop) : PhasorValue{1.0};
-        const double target = spec.Source == SourceModel::ConstantCurrent ? spec.TestCurrent : spec.TestVoltage;
+        const double target = setup.Source == SourceModel::ConstantCurrent ? setup.TestCurrent : setup.TestVoltage;
         const auto measure = [&](double s) {
-            const ThreePhase values = RelayView(spec, s * direction, s * direction);
-            const double q = Measured(spec, values);
+            const ThreePhase values = RelayView(setup, s * direction, s * direction);
+            const double q = Measured(setup, values);
             return std::isfinite(q) ? q : HUGE_VAL;
         };
         double low = 0.0, high = 0.0;
-        const double scale = std::max(std::abs(loop), spec.NominalVoltage / target);
+        const double scale = std::max(std::abs(loop), setup.NominalVoltage / target);
         if (measure(0.0) >= target) {
             high = scale;
             for (int k = 0; k < 200 && measure(high) > target; ++k) high *= 2.0;
@@ -310,7 +310,7 @@ std::string CalculateFault(const FaultSpec& spec, FaultResult& result) {
         }
         const double s = 0.5 * (low + high);
         result.SourceZ = s * direction;
-        result.Fault = RelayView(spec, result.SourceZ, result.SourceZ);
+        result.Fault = RelayView(setup, result.SourceZ, result.SourceZ);
     }
     if (!Finite(result.Fault))
         return "The fault current has no bound: the source and fault impedances cancel.";

@@ -64,7 +64,7 @@ enum class SourceModel {
     SourceImpedance,  // a source of the nominal voltage behind Zs (or SIR x the line impedance)
 };
 
-struct FaultSpec {
+struct FaultSetup {
     FaultType Type = FaultType::AN;
     PhasorValue Impedance{0.0, 1.0};  // Z from the relay to the fault, secondary ohms (positive sequence)
     PhasorValue K0{0.0, 0.0};         // residual compensation (Z0 - Z1) / (3 Z1) of the line
@@ -91,8 +91,8 @@ struct FaultResult {
 };
 
 // Empty when computed; else why the fault cannot be calculated, in a sentence.
-std::string CheckFaultSpec(const FaultSpec& spec);
-std::string CalculateFault(const FaultSpec& spec, FaultResult& result);
+std::string CheckFaultSetup(const FaultSetup& setup);
+std::string CalculateFault(const FaultSetup& setup, FaultResult& result);
 
 // ---- The relay's channels ----
 // Where the relay takes its signals: voltage channels VA, VB, VC, current channels IA, IB, IC and

@@ -202,16 +202,16 @@ std::string BuildShotTest(ShotPlan& plan, RTA_Test& test) {
         Shot& shot = shots[k];
         const int first = static_cast<int>(k) * kStatesPerShot + 1;
         const std::string where = "Shot " + std::to_string(k + 1) + " (" + FaultTypeName(shot.Type) + "): ";
-        FaultSpec spec = plan.Fault;
-        spec.Type = shot.Type;
+        FaultSetup setup = plan.Fault;
+        setup.Type = shot.Type;
         if (plan.Element.IsDistance()) {
-            spec.Impedance = shot.Impedance;
+            setup.Impedance = shot.Impedance;
         } else {
-            spec.Source = SourceModel::ConstantCurrent;
-            spec.TestCurrent = shot.Multiple * plan.Element.Curve.PickupCurrent;
+            setup.Source = SourceModel::ConstantCurrent;
+            setup.TestCurrent = shot.Multiple * plan.Element.Curve.PickupCurrent;
         }
         FaultResult result;
-        if (std::string problem = CalculateFault(spec, result); !problem.empty()) return where + problem;
+        if (std::string problem = CalculateFault(setup, result); !problem.empty()) return where + problem;
         const InputExpectation expected = ExpectedOperation(plan.Element, shot);
 
         RTA_State prefault(relay), fault(relay), postfault(relay);
@@ -223,7 +223,7 @@ std::string BuildShotTest(ShotPlan& plan, RTA_Test& test) {
             const char* name;
         } parts[] = {{prefault, result.Prefault, "prefault"}, {fault, result.Fault, "fault"}, {postfault, healthy, "post-fault"}};
         for (const auto& part : parts) {
-            if (std::string problem = FillState(part.state, part.values, spec.Frequency, relay); !problem.empty())
+            if (std::string problem = FillState(part.state, part.values, setup.Frequency, relay); !problem.empty())
                 return where + part.name + ": " + problem;
             part.state.SetName(std::string(part.name) + " " + std::to_string(k + 1) + " " + FaultTypeName(shot.Type));
         }

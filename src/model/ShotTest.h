@@ -73,7 +73,7 @@ InputExpectation ExpectedOperation(const Characteristic& characteristic, const S
 
 struct ShotPlan {
     Characteristic Element;
-    FaultSpec Fault;  // source model, k0, nominal voltage, load, frequency; type and impedance per shot
+    FaultSetup Fault;  // source model, k0, nominal voltage, load, frequency; type and impedance per shot
     std::vector<Shot> Shots;
     double PrefaultSeconds = 0.5;
     double PostfaultSeconds = 0.5;

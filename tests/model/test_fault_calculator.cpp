@@ -107,18 +107,18 @@ TEST(FaultIdentities, LoopImpedanceEqualsTheFaultImpedance) {
         for (PhasorValue z : impedances)
             for (PhasorValue k0 : k0s)
                 for (const SourceRow& source : sources) {
-                    FaultSpec spec;
-                    spec.Type = type;
-                    spec.Impedance = z;
-                    spec.K0 = k0;
-                    spec.Source = source.model;
-                    spec.TestCurrent = source.current;
-                    spec.TestVoltage = source.voltage;
-                    spec.SourceZ = source.sourceZ;
+                    FaultSetup setup;
+                    setup.Type = type;
+                    setup.Impedance = z;
+                    setup.K0 = k0;
+                    setup.Source = source.model;
+                    setup.TestCurrent = source.current;
+                    setup.TestVoltage = source.voltage;
+                    setup.SourceZ = source.sourceZ;
                     const std::string what = FaultTypeName(type) + " Z " + PhasorText(z) + " k0 " + PhasorText(k0) +
                                              " " + source.name;
                     FaultResult result;
-                    const std::string problem = CalculateFault(spec, result);
+                    const std::string problem = CalculateFault(setup, result);
                     ASSERT_EQ(problem, "") << what;
                     const ThreePhase& f = result.Fault;
                     const PhasorValue residual = f.Residual();
@@ -155,7 +155,7 @@ TEST(FaultIdentities, LoopImpedanceEqualsTheFaultImpedance) {
                         for (int p = 0; p < 3; ++p) {
                             if (std::find(phases.begin(), phases.end(), p) != phases.end()) continue;
                             const auto k = static_cast<std::size_t>(p);
-                            ExpectNear(f.V[k], result.Prefault.V[k], 1e-9 * spec.NominalVoltage, what + " healthy V");
+                            ExpectNear(f.V[k], result.Prefault.V[k], 1e-9 * setup.NominalVoltage, what + " healthy V");
                             ExpectNear(f.I[k], 0.0, 1e-9 * largest, what + " healthy I");
                         }
                     }
@@ -164,48 +164,48 @@ TEST(FaultIdentities, LoopImpedanceEqualsTheFaultImpedance) {
 
 TEST(FaultIdentities, SourceImpedanceModelMatchesTheSequenceNetworks) {
     // A-N at Z behind Zs, homogeneous: I_A = 3E / (Z1 + Z2 + Z0), the totals seen from the fault.
-    FaultSpec spec;
-    spec.Type = FaultType::AN;
-    spec.Impedance = Polar(3, 80);
-    spec.K0 = Polar(0.7, -10);
-    spec.Source = SourceModel::SourceImpedance;
-    spec.SourceZ = Polar(1.5, 85);
-    spec.SourceK0 = PhasorValue{0.5, 0.0};
-    spec.NominalVoltage = 63.5;
+    FaultSetup setup;
+    setup.Type = FaultType::AN;
+    setup.Impedance = Polar(3, 80);
+    setup.K0 = Polar(0.7, -10);
+    setup.Source = SourceModel::SourceImpedance;
+    setup.SourceZ = Polar(1.5, 85);
+    setup.SourceK0 = PhasorValue{0.5, 0.0};
+    setup.NominalVoltage = 63.5;
     FaultResult result;
-    ASSERT_EQ(CalculateFault(spec, result), "");
-    const PhasorValue total1 = spec.SourceZ + spec.Impedance;
-    const PhasorValue total0 = spec.SourceZ * (1.0 + 3.0 * *spec.SourceK0) + spec.Impedance * (1.0 + 3.0 * spec.K0);
+    ASSERT_EQ(CalculateFault(setup, result), "");
+    const PhasorValue total1 = setup.SourceZ + setup.Impedance;
+    const PhasorValue total0 = setup.SourceZ * (1.0 + 3.0 * *setup.SourceK0) + setup.Impedance * (1.0 + 3.0 * setup.K0);
     const PhasorValue ia = 3.0 * 63.5 / (2.0 * total1 + total0);
     ExpectNear(result.Fault.I[0], ia, 1e-9, "I_A");
     // The relay's phase A: E minus the source's drops in each sequence.
     const PhasorValue i0 = ia / 3.0;
-    ExpectNear(result.Fault.V[0], 63.5 - spec.SourceZ * (2.0 * i0) - spec.SourceZ * (1.0 + 3.0 * *spec.SourceK0) * i0, 1e-9,
+    ExpectNear(result.Fault.V[0], 63.5 - setup.SourceZ * (2.0 * i0) - setup.SourceZ * (1.0 + 3.0 * *setup.SourceK0) * i0, 1e-9,
                "V_A");
     // Three-phase: I = E / (Zs + Z) in each phase, balanced.
-    spec.Type = FaultType::ABC;
-    ASSERT_EQ(CalculateFault(spec, result), "");
+    setup.Type = FaultType::ABC;
+    ASSERT_EQ(CalculateFault(setup, result), "");
     ExpectNear(result.Fault.I[1], 63.5 * a * a / total1, 1e-9, "I_B");
 }
 
 TEST(FaultIdentities, ConstantCurrentPhaseEarthIsTheLoopImpedanceTimesTheCurrent) {
     // 5 A into A-N at 2.5@75 with k0 0.8@-5: V_A = |Z (1 + k0)| x 5 at 0 degrees, I_A lags by the loop's angle.
-    FaultSpec spec;
-    spec.Impedance = Polar(2.5, 75);
-    spec.K0 = Polar(0.8, -5);
+    FaultSetup setup;
+    setup.Impedance = Polar(2.5, 75);
+    setup.K0 = Polar(0.8, -5);
     FaultResult result;
-    ASSERT_EQ(CalculateFault(spec, result), "");
-    const PhasorValue loop = spec.Impedance * (1.0 + spec.K0);
+    ASSERT_EQ(CalculateFault(setup, result), "");
+    const PhasorValue loop = setup.Impedance * (1.0 + setup.K0);
     ExpectNear(result.Fault.V[0], std::abs(loop) * 5.0, 1e-9, "V_A");
     ExpectNear(result.Fault.I[0], Polar(5.0, -DegreesOf(loop)), 1e-9, "I_A");
 }
 
 TEST(FaultIdentities, PrefaultCarriesTheLoadAndNominalVoltages) {
-    FaultSpec spec;
-    spec.NominalVoltage = 67.0;
-    spec.Load = Polar(1.0, -30);
+    FaultSetup setup;
+    setup.NominalVoltage = 67.0;
+    setup.Load = Polar(1.0, -30);
     FaultResult result;
-    ASSERT_EQ(CalculateFault(spec, result), "");
+    ASSERT_EQ(CalculateFault(setup, result), "");
     ExpectNear(result.Prefault.V[1], Polar(67, -120), 1e-9, "V_B");
     ExpectNear(result.Prefault.I[2], Polar(1, 90), 1e-9, "I_C");
     ExpectNear(result.Prefault.Residual(), 0.0, 1e-9, "3I0");
@@ -214,18 +214,18 @@ TEST(FaultIdentities, PrefaultCarriesTheLoadAndNominalVoltages) {
 TEST(FaultIdentities, UnsoundFaultsAreRefusedWithAReason) {
     const struct {
         const char* what;
-        FaultSpec spec;
+        FaultSetup setup;
     } rows[] = {
-        {"no test current", [] { FaultSpec s; s.TestCurrent = 0; return s; }()},
-        {"negative nominal", [] { FaultSpec s; s.NominalVoltage = -1; return s; }()},
-        {"frequency", [] { FaultSpec s; s.Frequency = 5; return s; }()},
-        {"voltage into zero ohm", [] { FaultSpec s; s.Source = SourceModel::ConstantVoltage; s.Impedance = 0; return s; }()},
-        {"unbounded", [] { FaultSpec s; s.Source = SourceModel::SourceImpedance; s.Impedance = PhasorValue{0, 1}; s.SourceZ = PhasorValue{0, -1}; return s; }()},
-        {"not a number", [] { FaultSpec s; s.Impedance = PhasorValue{NAN, 1}; return s; }()},
+        {"no test current", [] { FaultSetup s; s.TestCurrent = 0; return s; }()},
+        {"negative nominal", [] { FaultSetup s; s.NominalVoltage = -1; return s; }()},
+        {"frequency", [] { FaultSetup s; s.Frequency = 5; return s; }()},
+        {"voltage into zero ohm", [] { FaultSetup s; s.Source = SourceModel::ConstantVoltage; s.Impedance = 0; return s; }()},
+        {"unbounded", [] { FaultSetup s; s.Source = SourceModel::SourceImpedance; s.Impedance = PhasorValue{0, 1}; s.SourceZ = PhasorValue{0, -1}; return s; }()},
+        {"not a number", [] { FaultSetup s; s.Impedance = PhasorValue{NAN, 1}; return s; }()},
     };
     for (const auto& row : rows) {
         FaultResult result;
-        EXPECT_NE(CalculateFault(row.spec, result), "") << row.what;
+        EXPECT_NE(CalculateFault(row.setup, result), "") << row.what;
     }
 }
 
@@ -294,18 +294,18 @@ TEST(FaultChannels, FoundByLabelAndUnit) {
 
 TEST(FaultChannels, ValuesBeyondAChannelsRangeNameTheChannelAndTheExcess) {
     const RelayConfiguration relay = DistanceRelay();
-    FaultSpec spec;
-    spec.Impedance = Polar(30, 80);
-    spec.TestCurrent = 5.0;  // V_A = 150 V: 43.934 V above 30 x 5 / sqrt 2
+    FaultSetup setup;
+    setup.Impedance = Polar(30, 80);
+    setup.TestCurrent = 5.0;  // V_A = 150 V: 43.934 V above 30 x 5 / sqrt 2
     FaultResult result;
-    ASSERT_EQ(CalculateFault(spec, result), "");
+    ASSERT_EQ(CalculateFault(setup, result), "");
     const auto values = ChannelPhasors(result.Fault, FindFaultChannels(relay), relay);
     ASSERT_EQ(values.size(), 7u);
     const auto problems = RangeProblems(values, relay);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0], "VA (channel 5): 150.000 V is 43.934 V above the channel's range of 106.066 V.");
-    spec.Impedance = Polar(2, 80);
-    ASSERT_EQ(CalculateFault(spec, result), "");
+    setup.Impedance = Polar(2, 80);
+    ASSERT_EQ(CalculateFault(setup, result), "");
     EXPECT_TRUE(RangeProblems(ChannelPhasors(result.Fault, FindFaultChannels(relay), relay), relay).empty());
 }
 
@@ -313,13 +313,13 @@ TEST(FaultChannels, WritingKeepsTheOtherChannels) {
     const RelayConfiguration relay = DistanceRelay();
     RTA_State state(relay);
     ASSERT_EQ(state.ParseChannel("8", "12.5", "0", "33", relay), 0);
-    FaultSpec spec;
-    spec.Type = FaultType::BC;
-    spec.Impedance = Polar(2, 75);
-    spec.Frequency = 50.0;
+    FaultSetup setup;
+    setup.Type = FaultType::BC;
+    setup.Impedance = Polar(2, 75);
+    setup.Frequency = 50.0;
     FaultResult result;
-    ASSERT_EQ(CalculateFault(spec, result), "");
-    ASSERT_EQ(ApplyChannelPhasors(ChannelPhasors(result.Fault, FindFaultChannels(relay), relay), spec.Frequency, state,
+    ASSERT_EQ(CalculateFault(setup, result), "");
+    ASSERT_EQ(ApplyChannelPhasors(ChannelPhasors(result.Fault, FindFaultChannels(relay), relay), setup.Frequency, state,
                                   relay),
               0);
     EXPECT_DOUBLE_EQ(state.Channel(8)->Magnitude, 12.5);

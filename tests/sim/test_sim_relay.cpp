@@ -232,13 +232,13 @@ namespace {
 // The relay's quantities for a fault from the host's fault calculator: VA VB VC on 5-7, IA IB IC on 1-3.
 RelayQuantities FaultQuantities(kov::FaultType type, std::complex<double> z, std::complex<double> k0)
 {
-    kov::FaultSpec spec;
-    spec.Type = type;
-    spec.Impedance = z;
-    spec.K0 = k0;
-    spec.TestCurrent = 5;
+    kov::FaultSetup setup;
+    setup.Type = type;
+    setup.Impedance = z;
+    setup.K0 = k0;
+    setup.TestCurrent = 5;
     kov::FaultResult result;
-    EXPECT_EQ(kov::CalculateFault(spec, result), "");
+    EXPECT_EQ(kov::CalculateFault(setup, result), "");
     RelayQuantities q;
     q.frequency = 60;
     for (std::size_t k = 0; k < 3; ++k) {

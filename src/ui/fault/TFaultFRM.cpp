@@ -161,7 +161,7 @@ void TFaultFRM::FormChanged()
     Recalculate();
 }
 
-bool TFaultFRM::ReadSpec(FaultSpec& spec, QString& problem) const
+bool TFaultFRM::ReadSetup(FaultSetup& setup, QString& problem) const
 {
     const auto need = [&problem](const QLineEdit* edit, const QString& field, double& value) {
         if (FaultNumber(edit, value))
@@ -169,38 +169,38 @@ bool TFaultFRM::ReadSpec(FaultSpec& spec, QString& problem) const
         problem = tr("%1 needs a number.").arg(field);
         return false;
     };
-    spec.Type = static_cast<FaultType>(type_->currentData().toInt());
+    setup.Type = static_cast<FaultType>(type_->currentData().toInt());
     double first = 0.0, second = 0.0;
     const bool polar = impedanceForm_->currentIndex() == PolarForm;
     if (!need(zFirst_, polar ? tr("|Z|") : tr("R"), first) || !need(zSecond_, polar ? tr("The angle of Z") : tr("X"), second))
         return false;
-    spec.Impedance = polar ? Polar(first, second) : PhasorValue(first, second);
+    setup.Impedance = polar ? Polar(first, second) : PhasorValue(first, second);
     double k0 = 0.0, k0Angle = 0.0;
     if (!need(k0Magnitude_, tr("|k0|"), k0) || !need(k0Angle_, tr("The angle of k0"), k0Angle))
         return false;
-    spec.K0 = Polar(k0, k0Angle);
+    setup.K0 = Polar(k0, k0Angle);
     double value = 0.0;
     switch (source_->currentIndex()) {
     case TestCurrentChoice:
-        spec.Source = SourceModel::ConstantCurrent;
-        if (!need(sourceValue_, tr("The test current"), spec.TestCurrent))
+        setup.Source = SourceModel::ConstantCurrent;
+        if (!need(sourceValue_, tr("The test current"), setup.TestCurrent))
             return false;
         break;
     case TestVoltageChoice:
-        spec.Source = SourceModel::ConstantVoltage;
-        if (!need(sourceValue_, tr("The test voltage"), spec.TestVoltage))
+        setup.Source = SourceModel::ConstantVoltage;
+        if (!need(sourceValue_, tr("The test voltage"), setup.TestVoltage))
             return false;
         break;
     case SourceImpedanceChoice: {
-        spec.Source = SourceModel::SourceImpedance;
+        setup.Source = SourceModel::SourceImpedance;
         double angle = 0.0;
         if (!need(sourceValue_, tr("|Zs|"), value) || !need(sourceAngle_, tr("The angle of Zs"), angle))
             return false;
-        spec.SourceZ = Polar(value, angle);
+        setup.SourceZ = Polar(value, angle);
         break;
     }
     default:
-        spec.Source = SourceModel::SourceImpedance;
+        setup.Source = SourceModel::SourceImpedance;
         if (!need(sourceValue_, tr("SIR"), value))
             return false;
         if (value < 0.0) {
@@ -208,14 +208,14 @@ bool TFaultFRM::ReadSpec(FaultSpec& spec, QString& problem) const
             return false;
         }
         // The ratio is of the fault's own loop impedance, as the command line takes it.
-        spec.SourceZ = SourceFromSir(value, spec.Impedance);
+        setup.SourceZ = SourceFromSir(value, setup.Impedance);
         break;
     }
-    if (!need(nominal_, tr("The nominal voltage"), spec.NominalVoltage))
+    if (!need(nominal_, tr("The nominal voltage"), setup.NominalVoltage))
         return false;
     // The state keeps the frequency the user set.
     if (const RTA_State* state = original_.State(number_); state && state->InitialFrequency() > 0.0)
-        spec.Frequency = state->InitialFrequency();
+        setup.Frequency = state->InitialFrequency();
     return true;
 }
 
@@ -223,15 +223,15 @@ void TFaultFRM::Recalculate()
 {
     edited_ = original_;
     problem_.clear();
-    FaultSpec spec;
+    FaultSetup setup;
     FaultResult result;
     std::vector<ChannelPhasor> values;
     RTA_State* state = edited_.State(number_);
     const RelayConfiguration& relay = edited_.Configuration();
     if (!state) {
         problem_ = tr("The test has no state %1.").arg(number_);
-    } else if (ReadSpec(spec, problem_)) {
-        if (const std::string failure = CalculateFault(spec, result); !failure.empty()) {
+    } else if (ReadSetup(setup, problem_)) {
+        if (const std::string failure = CalculateFault(setup, result); !failure.empty()) {
             problem_ = ToQt(failure);
         } else {
             values = ChannelPhasors(result.Fault, FindFaultChannels(relay), relay);
@@ -245,7 +245,7 @@ void TFaultFRM::Recalculate()
                 for (const std::string& line : problems)
                     lines << ToQt(line);
                 problem_ = lines.join(QLatin1Char('\n'));
-            } else if (const int status = ApplyChannelPhasors(values, spec.Frequency, *state, relay)) {
+            } else if (const int status = ApplyChannelPhasors(values, setup.Frequency, *state, relay)) {
                 problem_ = tr("The fault cannot be written into the state (status %1).").arg(status);
             }
         }
@@ -269,7 +269,7 @@ void TFaultFRM::Recalculate()
         if (RTA_State* shown = preview.State(number_)) {
             for (const ChannelPhasor& value : values) {
                 const RTA_State before = *shown;
-                if (ApplyChannelPhasors({value}, spec.Frequency, *shown, relay))
+                if (ApplyChannelPhasors({value}, setup.Frequency, *shown, relay))
                     shown->Assign(before);  // beyond the channel's range: the state's own value stays
             }
             phasors_->ShowState(&preview, shown);
@@ -279,8 +279,8 @@ void TFaultFRM::Recalculate()
     }
     message_->setText(problem_.isEmpty()
                           ? tr("Fault %1, Z %2 ohm, source %3 ohm: OK writes it into state %4.")
-                                .arg(ToQt(FaultTypeName(spec.Type)),
-                                     ToQt(PhasorText(spec.Impedance)),
+                                .arg(ToQt(FaultTypeName(setup.Type)),
+                                     ToQt(PhasorText(setup.Impedance)),
                                      ToQt(PhasorText(result.SourceZ)))
                                 .arg(number_)
                           : problem_);

@@ -34,7 +34,7 @@ private:
     void Recalculate();
     void FormChanged();
     // The fields as the calculator's input; false with the field at fault named in `problem`.
-    bool ReadSpec(FaultSpec& spec, QString& problem) const;
+    bool ReadSetup(FaultSetup& setup, QString& problem) const;
 
     const RTA_Test original_;
     RTA_Test edited_;
